@@ -1,0 +1,46 @@
+# crea_subsystem(<name> [DEPENDS <libs>...])
+#
+# Builds the static library <name> from every .cpp file in the calling
+# directory, keeping the back end files of the target platform only
+# (*_posix.cpp or *_win32.cpp). When tests are on, the files in tests/ named
+# *_test.cpp become one GoogleTest program <name>_tests, again with the back
+# end tests of the other platform left out.
+function(crea_platform_filter out_var)
+  set(kept)
+  foreach(file IN LISTS ARGN)
+    if(NOT file MATCHES "_${CREA_OTHER_PLATFORM}(_test)?\\.cpp$")
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${out_var} ${kept} PARENT_SCOPE)
+endfunction()
+
+function(crea_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SYSTEM_LIBS;TEST_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  crea_platform_filter(sources ${sources})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)  # headers only, so far
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} ${scope} ${ARG_DEPENDS} ${ARG_SYSTEM_LIBS})
+
+  if(CREA_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    crea_platform_filter(tests ${tests})
+    file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    list(FILTER support EXCLUDE REGEX "_test\\.cpp$")
+    crea_platform_filter(support ${support})
+    if(tests)
+      add_executable(${name}_tests ${tests} ${support})
+      target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPENDS} crea_gtest_main)
+      crea_discover_tests(${name}_tests)
+    endif()
+  endif()
+endfunction()
