@@ -3,7 +3,7 @@
 # Builds the static library <name> from every .cpp file in the calling
 # directory, keeping the back end files of the target platform only
 # (*_posix.cpp or *_win32.cpp). When tests are on, the files in tests/ named
-# *_test.cpp become one GoogleTest program <name>_tests, again with the back
+# *_test.cpp become one GoogleTest program each, again with the back
 # end tests of the other platform left out.
 function(crea_platform_filter out_var)
   set(kept)
