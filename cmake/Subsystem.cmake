@@ -4,7 +4,8 @@
 # directory, keeping the back end files of the target platform only
 # (*_posix.cpp or *_win32.cpp). When tests are on, the files in tests/ named
 # *_test.cpp become one GoogleTest program each, again with the back
-# end tests of the other platform left out.
+# end tests of the other platform left out. Each tests/drivers/<name>.cpp
+# becomes a program <name> for the end-to-end tests to run.
 function(crea_platform_filter out_var)
   set(kept)
   foreach(file IN LISTS ARGN)
@@ -52,6 +53,14 @@ function(crea_subsystem name)
       target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_link_libraries(${test_name} PRIVATE ${test_deps})
       crea_discover_tests(${test_name})
+    endforeach()
+    # Small programs that end-to-end tests drive in a real terminal.
+    file(GLOB drivers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/drivers/*.cpp)
+    crea_platform_filter(drivers ${drivers})
+    foreach(driver IN LISTS drivers)
+      get_filename_component(driver_name ${driver} NAME_WE)
+      add_executable(${driver_name} ${driver})
+      target_link_libraries(${driver_name} PRIVATE ${name} ${ARG_TEST_DEPENDS})
     endforeach()
   endif()
 endfunction()
