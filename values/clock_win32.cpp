@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include "values/clock.hpp"
 
@@ -11,7 +11,7 @@ class Win32Clock final : public Clock {
   CivilTime local_now() override {
     SYSTEMTIME st{};
     GetLocalTime(&st);
-    return CivilTime{st.wYear, st.wMonth,  st.wDay,         st.wHour,
+    return CivilTime{st.wYear,   st.wMonth,  st.wDay,         st.wHour,
                      st.wMinute, st.wSecond, st.wMilliseconds};
   }
 

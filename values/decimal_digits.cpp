@@ -1,0 +1,49 @@
+#include "values/decimal_digits.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace values {
+
+std::string exact_decimal_digits(double whole_value) {
+  if (whole_value < 18446744073709551616.0) {
+    return std::to_string(static_cast<std::uint64_t>(whole_value));
+  }
+  // value = mantissa * 2^exponent with a 53-bit mantissa: start from the
+  // mantissa's digits and double them exponent times (least significant first).
+  int exponent = 0;
+  const double fraction = std::frexp(whole_value, &exponent);
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  exponent -= 53;
+  std::string reversed = std::to_string(mantissa);
+  std::reverse(reversed.begin(), reversed.end());
+  for (int step = 0; step < exponent; ++step) {
+    int carry = 0;
+    for (char& c : reversed) {
+      const int d = (c - '0') * 2 + carry;
+      c = static_cast<char>('0' + d % 10);
+      carry = d / 10;
+    }
+    if (carry != 0) reversed += static_cast<char>('0' + carry);
+  }
+  std::reverse(reversed.begin(), reversed.end());
+  return reversed;
+}
+
+std::string round_to_significant(std::string digits, std::size_t kept) {
+  if (digits.size() <= kept) return digits;
+  const bool round_up = digits[kept] >= '5';
+  std::fill(digits.begin() + static_cast<std::ptrdiff_t>(kept), digits.end(), '0');
+  if (!round_up) return digits;
+  for (std::size_t i = kept; i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return digits;
+    }
+    digits[i] = '0';
+  }
+  return "1" + digits;
+}
+
+}  // namespace values

@@ -1,0 +1,18 @@
+#pragma once
+// Exact decimal digits of large whole binary64 values, which no standard
+// formatting call guarantees on every C runtime.
+
+#include <cstddef>
+#include <string>
+
+namespace values {
+
+// Digits of a finite, non-negative, whole value, without leading zeros
+// ("0" for zero).
+std::string exact_decimal_digits(double whole_value);
+
+// Keeps the first `kept` digits, rounding half up on the first dropped digit
+// (the carry may add a digit in front), and writes every later place as 0.
+std::string round_to_significant(std::string digits, std::size_t kept);
+
+}  // namespace values
