@@ -1,0 +1,80 @@
+#pragma once
+// The narrow interface between the port table and the operating system: one
+// open connection to one serial device, and the opener that makes it. Each
+// platform has one back end (device_posix.cpp, device_win32.cpp); the port
+// table and the tests see only this header.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace serial {
+
+// Outcome of one system call, already translated where the system was called:
+// error_code is one of 0, 3, 6, 7, 12 (0 also when the call failed but the
+// system gave no reason); system_error_code is GetLastError() on Windows and
+// errno on POSIX, 0 on success.
+struct DeviceStatus {
+  bool ok = true;
+  std::int32_t error_code = 0;
+  std::uint32_t system_error_code = 0;
+
+  static DeviceStatus success() { return DeviceStatus{}; }
+  static DeviceStatus failure(std::int32_t code, std::uint32_t system_code) {
+    return DeviceStatus{false, code, system_code};
+  }
+};
+
+enum class Parity : std::uint8_t { none = 0, odd = 1, even = 2, mark = 3, space = 4 };
+enum class StopBits : std::uint8_t { one = 0, two = 2 };
+
+// Line settings already checked by the port table.
+struct LineConfig {
+  std::int32_t baud = 0;       // 0 keeps the rate the device has
+  std::int32_t data_bits = 8;  // 5..8
+  Parity parity = Parity::none;
+  StopBits stop_bits = StopBits::one;
+};
+
+struct ReadOutcome {
+  DeviceStatus status;
+  std::size_t count = 0;  // bytes stored from buffer[0] on; 0 when the limit passed
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Reads the device's current line state and keeps it for apply_line_settings.
+  virtual DeviceStatus fetch_line_state() = 0;
+  // Overwrites the fetched state with these settings (binary, no flow control,
+  // receiver on, parity not checked, DTR and RTS raised) and applies it.
+  virtual DeviceStatus apply_line_settings(const LineConfig& config) = 0;
+  // From now on a read returns at once with the bytes already there, or with
+  // the first byte to arrive within limit_ms, or with none after limit_ms.
+  // 0 means: return at once, possibly with nothing.
+  virtual DeviceStatus set_read_timeout(std::int64_t limit_ms) = 0;
+  // Discards what was received and not read (input) and/or not yet sent (output).
+  virtual DeviceStatus purge(bool input, bool output) = 0;
+  // One synchronous read into the whole of buffer, with the time-out in force.
+  virtual ReadOutcome read(std::span<std::uint8_t> buffer) = 0;
+  // Releases the device; the object must not be used afterwards.
+  virtual DeviceStatus close() = 0;
+};
+
+struct OpenOutcome {
+  DeviceStatus status;
+  std::unique_ptr<Device> device;  // set exactly when status.ok
+};
+
+class DeviceOpener {
+ public:
+  virtual ~DeviceOpener() = default;
+  // Opens port 1..256 for exclusive use, without touching its settings.
+  virtual OpenOutcome open(std::int32_t port) = 0;
+};
+
+// The opener of this platform's real devices.
+DeviceOpener& system_device_opener();
+
+}  // namespace serial

@@ -1,0 +1,237 @@
+// Serial devices on POSIX systems: a tty opened for exclusive use, set up with
+// termios. Where termios can express a read limit (VMIN 0, VTIME in tenths of
+// a second up to 25.5 s) the limit is a terminal setting made only when it
+// changes, so that a receive is a single read(); other limits wait in poll().
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "serial/device.hpp"
+#include "serial/device_path.hpp"
+#include "serial/error_codes.hpp"
+
+namespace serial {
+namespace {
+
+DeviceStatus failure_from_errno(int error_number) {
+  return DeviceStatus::failure(error_code_from_errno(error_number),
+                               static_cast<std::uint32_t>(error_number));
+}
+
+DeviceStatus last_failure() { return failure_from_errno(errno); }
+
+// A device that was open and stopped answering is gone, whatever name the
+// system gives the reason; a receive reports that as error code 7.
+DeviceStatus gone_from_errno(int error_number) {
+  DeviceStatus status = failure_from_errno(error_number);
+  if (status.error_code == kErrorNoDevice || status.error_code == kErrorInUse) {
+    status.error_code = kErrorOther;
+  }
+  return status;
+}
+
+bool speed_for(std::int32_t baud, speed_t& speed) {
+  struct Rate {
+    std::int32_t baud;
+    speed_t speed;
+  };
+  static constexpr Rate rates[] = {
+      {50, B50},         {75, B75},         {110, B110},        {134, B134},
+      {150, B150},       {200, B200},       {300, B300},        {600, B600},
+      {1200, B1200},     {1800, B1800},     {2400, B2400},      {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},    {57600, B57600},
+      {115200, B115200}, {230400, B230400}, {460800, B460800},  {500000, B500000},
+      {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
+  for (const Rate& rate : rates) {
+    if (rate.baud == baud) {
+      speed = rate.speed;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int64_t monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+class PosixDevice final : public Device {
+ public:
+  explicit PosixDevice(int fd) : fd_(fd) {}
+  ~PosixDevice() override {
+    if (fd_ >= 0) close();
+  }
+
+  DeviceStatus fetch_line_state() override {
+    if (tcgetattr(fd_, &fetched_) != 0) return last_failure();
+    return DeviceStatus::success();
+  }
+
+  DeviceStatus apply_line_settings(const LineConfig& config) override {
+    termios settings = fetched_;
+    if (config.baud != 0) {
+      speed_t speed{};
+      if (!speed_for(config.baud, speed)) return failure_from_errno(EINVAL);
+      cfsetispeed(&settings, speed);
+      cfsetospeed(&settings, speed);
+    }
+    // Raw bytes in both directions: no line editing, no translation, no
+    // software flow control, no parity check, nothing replaced.
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                               ICRNL | IXON | IXOFF | IXANY | INPCK);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    settings.c_cflag |= sizes[config.data_bits - 5];
+    switch (config.parity) {
+      case Parity::none:
+        break;
+      case Parity::odd:
+        settings.c_cflag |= PARENB | PARODD;
+        break;
+      case Parity::even:
+        settings.c_cflag |= PARENB;
+        break;
+      case Parity::mark:
+        settings.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+      case Parity::space:
+        settings.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+    if (config.stop_bits == StopBits::two) settings.c_cflag |= CSTOPB;
+    // The receiver on and the modem lines ignored: no carrier needed to read.
+    settings.c_cflag |= CLOCAL | CREAD;
+
+    if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
+    fetched_ = settings;
+
+    // A pty has no modem lines and refuses this; that is no failure.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctl(fd_, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL &&
+        errno != EOPNOTSUPP) {
+      return last_failure();
+    }
+    return DeviceStatus::success();
+  }
+
+  DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+    const bool expressible = limit_ms >= 0 && limit_ms % 100 == 0 && limit_ms / 100 <= 255;
+    termios settings{};
+    if (tcgetattr(fd_, &settings) != 0) return last_failure();
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = expressible ? static_cast<cc_t>(limit_ms / 100) : 0;
+    if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
+    poll_limit_ms_ = expressible ? -1 : limit_ms;
+    return DeviceStatus::success();
+  }
+
+  DeviceStatus purge(bool input, bool output) override {
+    const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    if (tcflush(fd_, which) != 0) return last_failure();
+    return DeviceStatus::success();
+  }
+
+  ReadOutcome read(std::span<std::uint8_t> buffer) override {
+    if (poll_limit_ms_ >= 0 && !wait_readable(poll_limit_ms_)) return outcome_of_silence();
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got > 0) return ReadOutcome{DeviceStatus::success(), static_cast<std::size_t>(got)};
+      if (got == 0) return outcome_of_silence();
+      if (errno != EINTR) return ReadOutcome{gone_from_errno(errno), 0};
+    }
+  }
+
+  DeviceStatus close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // The exclusive mark belongs to the terminal, not to this descriptor:
+    // left set, it would keep the next opener out.
+    ioctl(fd, TIOCNXCL);
+    if (::close(fd) != 0 && errno != EINTR) return last_failure();
+    return DeviceStatus::success();
+  }
+
+ private:
+  // A read that gave nothing either saw the limit pass or a device that hung
+  // up (a pty whose other end closed, an adapter pulled out). Only this rare
+  // case pays for the extra poll() that tells them apart.
+  ReadOutcome outcome_of_silence() {
+    pollfd watch{fd_, POLLIN, 0};
+    if (poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      return ReadOutcome{DeviceStatus::failure(kErrorOther, EIO), 0};
+    }
+    return ReadOutcome{DeviceStatus::success(), 0};
+  }
+
+  // Waits until something can be read (data or a hang-up) or limit_ms passed.
+  bool wait_readable(std::int64_t limit_ms) {
+    const std::int64_t start = monotonic_ms();
+    for (;;) {
+      const std::int64_t passed = monotonic_ms() - start;
+      const std::int64_t left = limit_ms > passed ? limit_ms - passed : 0;
+      pollfd watch{fd_, POLLIN, 0};
+      const int ready = poll(&watch, 1, static_cast<int>(left < INT_MAX ? left : INT_MAX));
+      if (ready > 0) return true;
+      if (ready < 0 && errno != EINTR) return true;  // let read() report it
+      if (ready == 0 && left < INT_MAX) return false;
+    }
+  }
+
+  int fd_;
+  termios fetched_{};
+  std::int64_t poll_limit_ms_ = 0;  // -1: the limit is the terminal's VTIME
+};
+
+class PosixOpener final : public DeviceOpener {
+ public:
+  OpenOutcome open(std::int32_t port) override {
+    const auto path = device_path(port);
+    if (!path) return OpenOutcome{failure_from_errno(ENOENT), nullptr};
+    // Non-blocking, so that the open does not wait for a carrier; O_NOCTTY so
+    // that the port never becomes the program's controlling terminal.
+    const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenOutcome{last_failure(), nullptr};
+    const auto give_up = [fd] {
+      const int error_number = errno;
+      ::close(fd);
+      return OpenOutcome{failure_from_errno(error_number), nullptr};
+    };
+    if (!isatty(fd)) return give_up();
+    // The lock keeps out every other opener, in this process or another, root
+    // included; the terminal's exclusive mark keeps out those that do not
+    // lock. The lock comes first so that a refused opener leaves the mark of
+    // the holder alone.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
+    if (ioctl(fd, TIOCEXCL) != 0) return give_up();
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error_number = errno;
+      ioctl(fd, TIOCNXCL);
+      ::close(fd);
+      return OpenOutcome{failure_from_errno(error_number), nullptr};
+    }
+    return OpenOutcome{DeviceStatus::success(), std::make_unique<PosixDevice>(fd)};
+  }
+};
+
+}  // namespace
+
+DeviceOpener& system_device_opener() {
+  static PosixOpener opener;
+  return opener;
+}
+
+}  // namespace serial

@@ -1,0 +1,31 @@
+#pragma once
+// Details of the Windows back end that its tests check: the arguments of
+// CreateFileW, the DCB fields that init overwrites and the time-outs of a
+// read limit. Included only by the Windows back end and its tests.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "serial/device.hpp"
+
+namespace serial::win32 {
+
+struct OpenRequest {
+  std::wstring name;  // \\.\COM<n>
+  DWORD access;
+  DWORD share_mode;
+  DWORD creation;
+  DWORD flags;
+};
+
+OpenRequest open_request(std::int32_t port);
+
+// Overwrites the fields of a DCB that GetCommState returned; the rest stay.
+void overwrite_line_settings(DCB& dcb, const LineConfig& config);
+
+// The time-outs for a read limit in milliseconds (0: return at once).
+COMMTIMEOUTS read_timeouts(std::int64_t limit_ms);
+
+}  // namespace serial::win32

@@ -1,0 +1,229 @@
+#include "serial/port_table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "serial/error_codes.hpp"
+
+namespace serial {
+namespace {
+
+void record(PortEntry& entry, const DeviceStatus& status) {
+  entry.error_code = status.ok ? kErrorNone : status.error_code;
+  entry.system_error_code = status.ok ? 0 : status.system_error_code;
+}
+
+void record_own(PortEntry& entry, std::int32_t code) {
+  entry.error_code = code;
+  entry.system_error_code = 0;
+}
+
+std::optional<Parity> parity_from(std::optional<std::string_view> letter) {
+  if (!letter || letter->empty()) return Parity::none;
+  switch ((*letter)[0]) {
+    case 'N':
+    case 'n':
+      return Parity::none;
+    case 'O':
+    case 'o':
+      return Parity::odd;
+    case 'E':
+    case 'e':
+      return Parity::even;
+    case 'M':
+    case 'm':
+      return Parity::mark;
+    case 'S':
+    case 's':
+      return Parity::space;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::int32_t> data_bits_from(std::int32_t data_bits) {
+  if (data_bits == 0) return 8;
+  if (data_bits >= 5 && data_bits <= 8) return data_bits;
+  return std::nullopt;
+}
+
+std::optional<StopBits> stop_bits_from(std::int32_t stop_bits) {
+  if (stop_bits == 0 || stop_bits == 1) return StopBits::one;
+  if (stop_bits == 2) return StopBits::two;
+  return std::nullopt;
+}
+
+}  // namespace
+
+PortTable::PortTable(DeviceOpener& opener) : opener_(opener) {
+  for (std::int32_t i = 0; i < kLastPort; ++i) entries_[static_cast<std::size_t>(i)].number = i + 1;
+}
+
+PortEntry* PortTable::find(std::int32_t port) {
+  if (port < kFirstPort || port > kLastPort) return nullptr;
+  return &entries_[static_cast<std::size_t>(port - 1)];
+}
+
+const PortEntry* PortTable::entry(std::int32_t port) const {
+  if (port < kFirstPort || port > kLastPort) return nullptr;
+  return &entries_[static_cast<std::size_t>(port - 1)];
+}
+
+PortEntry* PortTable::find_open(std::int32_t port) {
+  PortEntry* entry = find(port);
+  if (entry == nullptr) return nullptr;
+  if (!entry->open) {
+    record_own(*entry, kErrorNotOpen);
+    return nullptr;
+  }
+  return entry;
+}
+
+bool PortTable::open(std::int32_t port) {
+  PortEntry* entry = find(port);
+  if (entry == nullptr) return false;
+  if (entry->open) {
+    record_own(*entry, kErrorAlreadyOpen);
+    return false;
+  }
+  OpenOutcome outcome = opener_.open(port);
+  record(*entry, outcome.status);
+  if (!outcome.status.ok || !outcome.device) {
+    entry->handle.reset();
+    return false;
+  }
+  entry->handle = std::move(outcome.device);
+  entry->open = true;
+  entry->initialised_with.reset();
+  return true;
+}
+
+bool PortTable::init(std::int32_t port, std::int32_t baud, std::optional<std::string_view> parity,
+                     std::int32_t data_bits, std::int32_t stop_bits) {
+  PortEntry* entry = find_open(port);
+  if (entry == nullptr) return false;
+
+  // The current state is fetched before the values are checked, as the
+  // device's own state is the base that the new settings overwrite.
+  const DeviceStatus fetched = entry->handle->fetch_line_state();
+  if (!fetched.ok) {
+    record(*entry, fetched);
+    return false;
+  }
+  const auto parity_value = parity_from(parity);
+  const auto data_bits_value = data_bits_from(data_bits);
+  const auto stop_bits_value = stop_bits_from(stop_bits);
+  if (!parity_value || !data_bits_value || !stop_bits_value) {
+    record_own(*entry, kErrorBadValue);
+    return false;
+  }
+  const LineConfig config{baud, *data_bits_value, *parity_value, *stop_bits_value};
+  const DeviceStatus applied = entry->handle->apply_line_settings(config);
+  if (!applied.ok) {
+    record(*entry, applied);
+    return false;
+  }
+  const DeviceStatus timed = entry->handle->set_read_timeout(0);
+  if (!timed.ok) {
+    record(*entry, timed);
+    return false;
+  }
+  entry->read_limit_in_effect = 0;
+  entry->initialised_with =
+      LineSettings{baud, parity ? std::optional<std::string>(std::string(*parity)) : std::nullopt,
+                   data_bits, stop_bits};
+  record(*entry, DeviceStatus::success());
+  return true;
+}
+
+bool PortTable::init(std::int32_t port, const LineSettings& settings) {
+  std::optional<std::string_view> parity;
+  if (settings.parity) parity = *settings.parity;
+  return init(port, settings.baud, parity, settings.data_bits, settings.stop_bits);
+}
+
+bool PortTable::flush(std::int32_t port, std::optional<std::int32_t> buffers) {
+  PortEntry* entry = find_open(port);
+  if (entry == nullptr) return false;
+  const std::int32_t which = buffers.value_or(3);
+  if (which < 1 || which > 3) {
+    record_own(*entry, kErrorBadValue);
+    return false;
+  }
+  const DeviceStatus status = entry->handle->purge((which & 1) != 0, (which & 2) != 0);
+  record(*entry, status);
+  return status.ok;
+}
+
+std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffer,
+                                std::optional<std::int32_t> count,
+                                std::optional<std::int64_t> limit) {
+  PortEntry* entry = find_open(port);
+  if (entry == nullptr) return -1;
+
+  const std::int64_t wanted_limit = limit && *limit > 0 ? *limit : 0;
+  std::size_t asked = buffer.size();
+  if (count && *count >= 0 && static_cast<std::size_t>(*count) < buffer.size()) {
+    asked = static_cast<std::size_t>(*count);
+  }
+  // The result is a signed 32-bit count, so no read may deliver more.
+  asked = std::min<std::size_t>(asked, std::numeric_limits<std::int32_t>::max());
+
+  if (wanted_limit != entry->read_limit_in_effect) {
+    const DeviceStatus timed = entry->handle->set_read_timeout(wanted_limit);
+    if (!timed.ok) {
+      record(*entry, timed);
+      return -1;
+    }
+    entry->read_limit_in_effect = wanted_limit;
+  }
+  const ReadOutcome outcome = entry->handle->read(buffer.first(asked));
+  if (!outcome.status.ok) {
+    record(*entry, outcome.status);
+    return -1;
+  }
+  if (outcome.count == 0) {
+    record_own(*entry, kErrorTimeout);
+    return -1;
+  }
+  record(*entry, DeviceStatus::success());
+  return static_cast<std::int32_t>(outcome.count);
+}
+
+bool PortTable::close(std::int32_t port) {
+  PortEntry* entry = find_open(port);
+  if (entry == nullptr) return false;
+  const DeviceStatus status = entry->handle->close();
+  entry->handle.reset();
+  entry->open = false;
+  entry->initialised_with.reset();
+  record(*entry, status);
+  return status.ok;
+}
+
+void PortTable::close_all() {
+  for (PortEntry& entry : entries_) {
+    if (entry.open) close(entry.number);
+  }
+}
+
+PortTable& ports() {
+  static PortTable table(system_device_opener());
+  return table;
+}
+
+std::int32_t port_number_from(const values::Answer& answer) {
+  if (!answer) return 0;
+  constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+  if (answer->is_whole()) {
+    const std::int64_t whole = answer->whole;
+    return whole < lowest || whole > highest ? 0 : static_cast<std::int32_t>(whole);
+  }
+  const double cut = std::trunc(answer->floating);
+  if (!(cut >= lowest && cut <= highest)) return 0;  // NaN lands here too
+  return static_cast<std::int32_t>(cut);
+}
+
+}  // namespace serial

@@ -1,0 +1,81 @@
+#pragma once
+// The process-wide table of the 256 serial ports and the six operations on
+// them. Every result and error code is kept here, in portable code; the
+// system is reached only through a DeviceOpener.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "serial/device.hpp"
+#include "values/number.hpp"
+
+namespace serial {
+
+inline constexpr std::int32_t kFirstPort = 1;
+inline constexpr std::int32_t kLastPort = 256;
+
+// The arguments of one init, as the caller gave them.
+struct LineSettings {
+  std::int32_t baud = 0;
+  std::optional<std::string> parity;
+  std::int32_t data_bits = 0;
+  std::int32_t stop_bits = 0;
+};
+
+struct PortEntry {
+  std::unique_ptr<Device> handle;  // none: no connection (after a failed open, after close)
+  std::int64_t read_limit_in_effect = 0;
+  bool open = false;
+  std::int32_t error_code = 0;
+  std::uint32_t system_error_code = 0;
+  std::int32_t number = 0;
+  // The arguments of the last init that succeeded since the port was opened.
+  std::optional<LineSettings> initialised_with;
+};
+
+class PortTable {
+ public:
+  explicit PortTable(DeviceOpener& opener);
+
+  bool open(std::int32_t port);
+  bool init(std::int32_t port, std::int32_t baud, std::optional<std::string_view> parity,
+            std::int32_t data_bits, std::int32_t stop_bits);
+  // buffers: 1 input, 2 output, 3 (or absent) both.
+  bool flush(std::int32_t port, std::optional<std::int32_t> buffers = std::nullopt);
+  // Bytes received (1 or more) or -1. Asks for count bytes when 0 <= count <
+  // buffer.size(), otherwise for the whole buffer; limit in ms, absent or
+  // negative counts as 0.
+  std::int32_t receive(std::int32_t port, std::span<std::uint8_t> buffer,
+                       std::optional<std::int32_t> count = std::nullopt,
+                       std::optional<std::int64_t> limit = std::nullopt);
+  bool close(std::int32_t port);
+  void close_all();
+
+  // The entry of port 1..256; nullptr for a number that names no port.
+  const PortEntry* entry(std::int32_t port) const;
+
+  // init with the arguments kept in a LineSettings.
+  bool init(std::int32_t port, const LineSettings& settings);
+
+ private:
+  PortEntry* find(std::int32_t port);
+  // The open entry of port, or nullptr after recording "not open" (or for no port).
+  PortEntry* find_open(std::int32_t port);
+
+  DeviceOpener& opener_;
+  std::array<PortEntry, kLastPort> entries_;
+};
+
+// The table on this system's devices, every port closed when first used.
+PortTable& ports();
+
+// The port number an answer names: a fraction is cut toward zero, no value is
+// 0, and a value outside the signed 32-bit range becomes 0 (no port).
+std::int32_t port_number_from(const values::Answer& answer);
+
+}  // namespace serial
