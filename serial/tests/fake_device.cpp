@@ -1,0 +1,71 @@
+#include "fake_device.hpp"
+
+#include <algorithm>
+
+namespace serial::testing {
+namespace {
+
+class FakeDevice final : public Device {
+ public:
+  explicit FakeDevice(std::shared_ptr<FakeDeviceState> state) : state_(std::move(state)) {}
+
+  DeviceStatus fetch_line_state() override {
+    ++state_->fetches;
+    return state_->fail_fetch.value_or(DeviceStatus::success());
+  }
+  DeviceStatus apply_line_settings(const LineConfig& config) override {
+    ++state_->applies;
+    if (state_->fail_apply) return *state_->fail_apply;
+    state_->applied = config;
+    return DeviceStatus::success();
+  }
+  DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+    ++state_->timeout_sets;
+    if (state_->fail_timeout) return *state_->fail_timeout;
+    state_->timeouts.push_back(limit_ms);
+    return DeviceStatus::success();
+  }
+  DeviceStatus purge(bool input, bool output) override {
+    ++state_->purges;
+    if (state_->fail_purge) return *state_->fail_purge;
+    state_->purged_input = input;
+    state_->purged_output = output;
+    if (input) state_->incoming.clear();
+    return DeviceStatus::success();
+  }
+  ReadOutcome read(std::span<std::uint8_t> buffer) override {
+    ++state_->reads;
+    state_->last_read_size = buffer.size();
+    if (state_->fail_read) return ReadOutcome{*state_->fail_read, 0};
+    const std::size_t n = std::min(buffer.size(), state_->incoming.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      buffer[i] = state_->incoming.front();
+      state_->incoming.pop_front();
+    }
+    return ReadOutcome{DeviceStatus::success(), n};
+  }
+  DeviceStatus close() override {
+    ++state_->closes;
+    return state_->fail_close.value_or(DeviceStatus::success());
+  }
+
+ private:
+  std::shared_ptr<FakeDeviceState> state_;
+};
+
+}  // namespace
+
+FakeDeviceState& FakeOpener::device(std::int32_t port) {
+  auto& slot = devices_[port];
+  if (!slot) slot = std::make_shared<FakeDeviceState>();
+  return *slot;
+}
+
+OpenOutcome FakeOpener::open(std::int32_t port) {
+  opened.push_back(port);
+  if (fail_open) return OpenOutcome{*fail_open, nullptr};
+  device(port);
+  return OpenOutcome{DeviceStatus::success(), std::make_unique<FakeDevice>(devices_[port])};
+}
+
+}  // namespace serial::testing
