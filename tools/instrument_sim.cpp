@@ -88,6 +88,9 @@ class Instrument {
   }
 
   bool reconnect() {
+    // Closing the master discards what the program has not read yet; a
+    // moment first, so the bytes before the pull do reach it.
+    if (!sim::pause_ms(200)) return false;
     port_.close();
     return sim::pause_ms(o_.reopen_gap_ms) && connect();
   }
