@@ -1,0 +1,140 @@
+// The log on POSIX files under a file size limit and with a second writer
+// process. Both need a child process, so each runs the child's half after a
+// fork and checks the file afterwards.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Crea_log_PM10/log_file.hpp"
+#include "Crea_log_PM10/record.hpp"
+#include "log_temp_dir.hpp"
+
+namespace {
+
+using log_test::read_file;
+
+std::string record(int n) {
+  values::DateStyle style;
+  style.set_date_pattern("yyyy-mm-dd");
+  style.set_century(true);
+  return logger::record_text(style, values::CivilTime{2020, 2, 12, 14, 26, 6, 0}, n);
+}
+
+// Waits for the child, which bounds its own life with alarm().
+int wait_for(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Child half: appends under a 100-byte limit, then lifts it. Each check that
+// fails gives its own exit code.
+int append_under_size_limit(const std::string& name) {
+  alarm(20);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlim_t unlimited = limit.rlim_max;
+  limit.rlim_cur = 100;  // three records of 28 bytes and 16 bytes of a fourth
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+
+  std::vector<std::string> notices;
+  logger::LogFile log(
+      logger::system_log_storage(), [&](std::string_view line) { notices.emplace_back(line); },
+      name);
+  log.prepare(values::Answer{});
+  for (int n = 1; n <= 5; ++n) log.append(record(n));
+  if (log.kept() != 2) return 11;
+  if (std::filesystem::file_size(name) != 84) return 12;  // no piece of record 4
+  if (notices.size() != 1) return 13;
+
+  limit.rlim_cur = unlimited;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 14;
+  log.append(record(6));
+  if (log.kept() != 0) return 15;
+  if (notices.size() != 2 ||
+      notices[1] != "Scrittura su air-voltage.log ripristinata: 2 dati recuperati") {
+    return 16;
+  }
+  return 0;
+}
+
+// First in this program, so that the child is the first user of the
+// storage and its own set-up is what keeps SIGXFSZ from killing it.
+TEST(LogFilePosix, AFileSizeLimitNeitherKillsTheLoggerNorLeavesHalfARecord) {
+  log_test::TempDir dir;
+  const std::string name = dir.file("air-voltage.log");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(append_under_size_limit(name));
+
+  const int status = wait_for(child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "child killed by signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check, see append_under_size_limit";
+  std::string expected;
+  for (int n = 1; n <= 6; ++n) expected += record(n) + "\r\n";
+  EXPECT_EQ(read_file(name), expected);
+}
+
+TEST(LogFilePosix, AnotherProcessWritingAtFullSpeedCannotSplitARecord) {
+  log_test::TempDir dir;
+  const std::string name = dir.file("air-voltage.log");
+  std::vector<std::string> notices;
+  logger::LogFile log(
+      logger::system_log_storage(), [&](std::string_view line) { notices.emplace_back(line); },
+      name);
+  log.prepare(values::Answer{});
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    const int fd = open(name.c_str(), O_WRONLY | O_APPEND);
+    for (int n = 0; fd >= 0 && n < 50000; ++n) {
+      const std::string line = "line of another program " + std::to_string(n) + "\r\n";
+      if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(2);
+    }
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  // Start once the other writer is under way.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::filesystem::file_size(name) == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+  }
+  for (int n = 0; n < 2000; ++n) log.append(record(n));
+  const int status = wait_for(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::vector<std::string> lines;
+  ASSERT_TRUE(log_test::split_crlf_lines(read_file(name), lines));
+  const std::regex ours(R"(2020-02-12 14:26:06 , \d+\.00)");
+  const std::regex theirs(R"(line of another program \d+)");
+  int records = 0;
+  int others = 0;
+  for (const std::string& l : lines) {
+    if (std::regex_match(l, ours)) {
+      ++records;
+    } else {
+      ASSERT_TRUE(std::regex_match(l, theirs)) << "broken line: " << l;
+      ++others;
+    }
+  }
+  EXPECT_EQ(records, 2000);
+  EXPECT_EQ(others, 50000);
+  EXPECT_TRUE(notices.empty());
+}
+
+}  // namespace
