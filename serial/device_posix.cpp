@@ -3,6 +3,8 @@
 // a second up to 25.5 s) the limit is a terminal setting made only when it
 // changes, so that a receive is a single read(); other limits wait in poll().
 
+#include "serial/device_posix.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -11,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -65,6 +68,50 @@ std::int64_t monotonic_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+}  // namespace
+
+bool posix::overwrite_line_settings(termios& settings, const LineConfig& config) {
+  if (config.baud != 0) {
+    speed_t speed{};
+    if (!speed_for(config.baud, speed)) return false;
+    cfsetispeed(&settings, speed);
+    cfsetospeed(&settings, speed);
+  }
+  // Raw bytes in both directions: no line editing, no translation, no
+  // software flow control, no parity check, nothing replaced or stripped.
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                             ICRNL | IXON | IXOFF | IXANY | INPCK);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+  settings.c_cflag |= sizes[std::clamp(config.data_bits, 5, 8) - 5];
+  switch (config.parity) {
+    case Parity::none:
+      break;
+    case Parity::odd:
+      settings.c_cflag |= PARENB | PARODD;
+      break;
+    case Parity::even:
+      settings.c_cflag |= PARENB;
+      break;
+    case Parity::mark:
+      settings.c_cflag |= PARENB | CMSPAR | PARODD;
+      break;
+    case Parity::space:
+      settings.c_cflag |= PARENB | CMSPAR;
+      break;
+  }
+  if (config.stop_bits == StopBits::two) settings.c_cflag |= CSTOPB;
+  // The receiver on and the modem lines ignored: no carrier needed to read.
+  settings.c_cflag |= CLOCAL | CREAD;
+
+  return true;
+}
+
+namespace {
+
 class PosixDevice final : public Device {
  public:
   explicit PosixDevice(int fd) : fd_(fd) {}
@@ -79,42 +126,7 @@ class PosixDevice final : public Device {
 
   DeviceStatus apply_line_settings(const LineConfig& config) override {
     termios settings = fetched_;
-    if (config.baud != 0) {
-      speed_t speed{};
-      if (!speed_for(config.baud, speed)) return failure_from_errno(EINVAL);
-      cfsetispeed(&settings, speed);
-      cfsetospeed(&settings, speed);
-    }
-    // Raw bytes in both directions: no line editing, no translation, no
-    // software flow control, no parity check, nothing replaced.
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                               ICRNL | IXON | IXOFF | IXANY | INPCK);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    settings.c_cflag |= sizes[config.data_bits - 5];
-    switch (config.parity) {
-      case Parity::none:
-        break;
-      case Parity::odd:
-        settings.c_cflag |= PARENB | PARODD;
-        break;
-      case Parity::even:
-        settings.c_cflag |= PARENB;
-        break;
-      case Parity::mark:
-        settings.c_cflag |= PARENB | CMSPAR | PARODD;
-        break;
-      case Parity::space:
-        settings.c_cflag |= PARENB | CMSPAR;
-        break;
-    }
-    if (config.stop_bits == StopBits::two) settings.c_cflag |= CSTOPB;
-    // The receiver on and the modem lines ignored: no carrier needed to read.
-    settings.c_cflag |= CLOCAL | CREAD;
-
+    if (!posix::overwrite_line_settings(settings, config)) return failure_from_errno(EINVAL);
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
     fetched_ = settings;
 
