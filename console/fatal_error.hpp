@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "console/call_levels.hpp"
+#include "console/console.hpp"
+#include "console/end_sequence.hpp"
+#include "console/keyboard.hpp"
 
 namespace console {
 
@@ -22,6 +25,12 @@ struct FatalError {
 // CR LF, the message, CR LF, "Called from <name>(<statement>)  " for the
 // innermost call level (the function that asked); no line end after it.
 std::string fatal_report(const FatalError& error, const CallLevels& levels);
+
+// The error box for the error, again and again with "Quit" current after
+// Esc or "Retry", until "Quit" is taken (true) or the end of the program is
+// requested (false).
+bool error_box_until_quit(Console& console, Keyboard& keyboard, const EndRequest& end,
+                          const FatalError& error);
 
 // Shows the error box until "Quit" is taken, writes the fatal report by
 // error stream output and runs the end sequence with status 1. An

@@ -1,0 +1,31 @@
+#pragma once
+// The POSIX back end of the console input: the bytes waiting on the
+// terminal, decoded into keys. Shared with its tests, which run it on a pty.
+
+#include <deque>
+#include <functional>
+
+#include "console/input_device.hpp"
+#include "console/terminal_key_decoder.hpp"
+#include "values/clock.hpp"
+
+namespace console {
+
+class TerminalInputDevice : public InputDevice {
+ public:
+  // `fd` gives the terminal's descriptor at each reading (it is opened by
+  // the console set-up, possibly after this object is made); not owned.
+  TerminalInputDevice(std::function<int()> fd, values::Clock& clock);
+  std::optional<InputEvent> next_event() override;
+
+ private:
+  void read_waiting_bytes();
+
+  std::function<int()> fd_;
+  values::Clock& clock_;
+  TerminalKeyDecoder decoder_;
+  std::vector<InputEvent> decoded_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace console
