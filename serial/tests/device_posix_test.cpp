@@ -105,6 +105,7 @@ TEST_F(PosixPortTest, TenReceivesWithTheSameLimitSetTheTimeOutOnce) {
   for (int i = 0; i < 9; ++i) ASSERT_EQ(table.receive(kPort, buffer, 1, 1000), 1);
   EXPECT_EQ(settings().c_cc[VTIME], 7);
 
+  ASSERT_TRUE(pty.send("x"));
   table.receive(kPort, buffer, 1, 2000);  // another limit sets it again
   EXPECT_EQ(settings().c_cc[VTIME], 20);
 }
@@ -135,6 +136,8 @@ TEST_F(PosixPortTest, DeviceHeldByAnotherProcessIsInUse) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     alarm(20);  // never outlive the test
+    close(ready[0]);
+    close(release[1]);
     OpenOutcome held = system_device_opener().open(kPort);
     const char state = held.status.ok ? 'y' : 'n';
     (void)!write(ready[1], &state, 1);
