@@ -81,26 +81,64 @@ bool parse_values(std::string_view p, Options& o) {
   return false;
 }
 
-bool parse_line_end(std::string_view e, Options& o) {
-  if (e == "crlf")
-    o.line_end = "\r\n";
-  else if (e == "lf")
-    o.line_end = "\n";
-  else if (e == "cr")
-    o.line_end = "\r";
-  else if (e == "lfcr")
-    o.line_end = "\n\r";
-  else if (e == "none")
-    o.line_end.clear();
-  else
-    return false;
-  return true;
+bool parse_line_end(std::string_view name, Options& o) {
+  struct LineEnd {
+    std::string_view name, bytes;
+  };
+  static constexpr LineEnd ends[] = {
+      {"crlf", "\r\n"}, {"lf", "\n"}, {"cr", "\r"}, {"lfcr", "\n\r"}, {"none", ""}};
+  for (const auto& end : ends) {
+    if (end.name == name) {
+      o.line_end = std::string(end.bytes);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Options without a value; false when name is none of them.
+bool parse_flag(std::string_view name, Options& o) {
+  if (name == "--stdin") return o.from_stdin = true;
+  if (name == "--raw") return o.raw_stdin = true;
+  if (name == "--wait-open") return o.wait_open = true;
+  if (name == "--reopen-mid-line") return o.reopen_mid_line = true;
+  return false;
+}
+
+// Options with a value; false for a bad value.
+bool parse_valued(std::string_view name, std::string_view v, Options& o) {
+  if (name == "--link" || name == "--log") {
+    (name == "--link" ? o.link : o.log_path) = std::string(v);
+    return !v.empty();
+  }
+  if (name == "--count") return to_int(v, o.count) && o.count >= 0;
+  if (name == "--rate") return to_double(v, o.rate);
+  if (name == "--values") return parse_values(v, o);
+  if (name == "--line-end") return parse_line_end(v, o);
+  if (name == "--split-ms") return to_ms(v, o.split_ms);
+  if (name == "--noise") return to_ms(v, o.noise);
+  if (name == "--random-bytes") return to_double(v, o.random_seconds);
+  if (name == "--delay-ms") return to_ms(v, o.delay_ms);
+  if (name == "--hold-ms") return to_ms(v, o.hold_ms, -1);
+  if (name == "--reopen-after") return to_int(v, o.reopen_after) && o.reopen_after >= 0;
+  if (name == "--reopen-gap-ms") return to_ms(v, o.reopen_gap_ms);
+  if (name == "--seed") {
+    std::int64_t seed = 0;
+    bool ok = to_int(v, seed);
+    o.seed = static_cast<std::uint64_t>(seed);
+    return ok;
+  }
+  return false;
+}
+
+bool is_valued_option(std::string_view name) {
+  std::string_view usage = usage_text;
+  return name.starts_with("--") && usage.find(std::string(name) + " ") != std::string_view::npos;
 }
 
 }  // namespace
 
 std::optional<Options> parse_options(int argc, char** argv, bool& help) {
-  const std::string_view usage = usage_text;
   Options o;
   help = false;
   for (int i = 1; i < argc; ++i) {
@@ -115,60 +153,10 @@ std::optional<Options> parse_options(int argc, char** argv, bool& help) {
       help = true;
       return std::nullopt;
     }
-    if (name == "--stdin") {
-      o.from_stdin = true;
-      continue;
-    }
-    if (name == "--raw") {
-      o.raw_stdin = true;
-      continue;
-    }
-    if (name == "--wait-open") {
-      o.wait_open = true;
-      continue;
-    }
-    if (name == "--reopen-mid-line") {
-      o.reopen_mid_line = true;
-      continue;
-    }
-    if (!name.starts_with("--") || usage.find(std::string(name) + " ") == std::string_view::npos) {
-      return fail("unknown option");
-    }
+    if (parse_flag(name, o)) continue;
+    if (!is_valued_option(name)) return fail("unknown option");
     if (i + 1 >= argc) return fail("needs a value");
-    std::string_view v = argv[++i];
-    bool ok = true;
-    std::int64_t n = 0;
-    if (name == "--link")
-      o.link = std::string(v), ok = !v.empty();
-    else if (name == "--count")
-      ok = to_int(v, o.count) && o.count >= 0;
-    else if (name == "--rate")
-      ok = to_double(v, o.rate);
-    else if (name == "--values")
-      ok = parse_values(v, o);
-    else if (name == "--seed")
-      ok = to_int(v, n), o.seed = static_cast<std::uint64_t>(n);
-    else if (name == "--line-end")
-      ok = parse_line_end(v, o);
-    else if (name == "--split-ms")
-      ok = to_ms(v, o.split_ms);
-    else if (name == "--noise")
-      ok = to_ms(v, o.noise);
-    else if (name == "--random-bytes")
-      ok = to_double(v, o.random_seconds);
-    else if (name == "--log")
-      o.log_path = std::string(v), ok = !v.empty();
-    else if (name == "--delay-ms")
-      ok = to_ms(v, o.delay_ms);
-    else if (name == "--hold-ms")
-      ok = to_ms(v, o.hold_ms, -1);
-    else if (name == "--reopen-after")
-      ok = to_int(v, o.reopen_after) && o.reopen_after >= 0;
-    else if (name == "--reopen-gap-ms")
-      ok = to_ms(v, o.reopen_gap_ms);
-    else
-      return fail("unknown option");
-    if (!ok) return fail("bad value");
+    if (!parse_valued(name, argv[++i], o)) return fail("bad value");
   }
   if (o.raw_stdin && !o.from_stdin) {
     std::fprintf(stderr, "instrument_sim: --raw needs --stdin\n%s", usage_text);
