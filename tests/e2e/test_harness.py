@@ -9,6 +9,8 @@ import harness
 
 class TerminalTest(unittest.TestCase):
     def setUp(self):
+        if harness.platform() != "posix":
+            self.skipTest("skipped: the harness is tested with the Linux build")
         harness.skip_unless("tmux")
 
     def test_screen_keys_status_and_environment(self):

@@ -69,6 +69,8 @@ class PortEnd:
 
 class SimulatorTest(unittest.TestCase):
     def setUp(self):
+        if harness.platform() != "posix":
+            self.skipTest("skipped: the simulator is a Linux tool, tested with the Linux build")
         harness.skip_unless_file(harness.simulator(), "instrument simulator")
         self.work = tempfile.mkdtemp(prefix="crea-sim-")
         self.addCleanup(subprocess.run, ["rm", "-rf", self.work])
