@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
   auto options = sim::parse_options(argc, argv, help);
   if (!options) return help ? 0 : 2;
   // Never outlive whoever started us (a test that died, a demo script).
+  pid_t parent = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() == 1) return 1;
+  if (::getppid() != parent) return 1;  // it died before the request took hold
   sim::install_stop_handlers();
 
   Instrument instrument(*options);
