@@ -1,0 +1,133 @@
+#include "Crea_log_PM10/line_reader.hpp"
+
+#include <array>
+#include <string>
+
+#include "Crea_log_PM10/port_notices.hpp"
+#include "serial/error_codes.hpp"
+
+namespace logger {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint32_t kRetryPeriodMs = 1000;
+
+bool accepted(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || byte == kCarriageReturn || byte == kLineFeed ||
+         byte == '-';
+}
+
+class Reader {
+ public:
+  Reader(serial::PortTable& ports, values::Clock& clock, std::int32_t port,
+         const ReaderSetup& setup, ReaderEvents& events)
+      : ports_(ports), clock_(clock), port_(port), setup_(setup), events_(events) {}
+
+  std::optional<values::Number> read_line() {
+    events_.statement(74);
+    std::array<std::uint8_t, 1> slot{'Z'};
+    events_.statement(75);
+    std::string line;
+
+    if (ports_.entry(port_) == nullptr) return wait_for_stop();
+    if (!usable()) {
+      if (!recover(!setup_.unavailable_notice_shown)) return std::nullopt;
+    }
+
+    for (;;) {
+      events_.statement(77);
+      if (events_.should_stop()) return std::nullopt;
+      const std::uint32_t started = clock_.milliseconds();
+      if (ports_.receive(port_, slot, 1, kReceiveLimitMs) < 1) {
+        const bool timed_out = ports_.entry(port_)->error_code == serial::kErrorTimeout;
+        // No spinning on a receive that failed at once: wait out its second.
+        wait_rest_of_period(started);
+        if (!timed_out) {
+          line.clear();  // the rest of that line is lost with the port
+          if (!recover(true)) return std::nullopt;
+        }
+        continue;  // nothing arrived: the slot's old byte is not taken again
+      }
+
+      events_.statement(78);
+      if (accepted(slot[0])) {
+        events_.statement(79);
+        line.push_back(static_cast<char>(slot[0]));
+      }
+      // One byte is added at a time, so a CR LF pair can only be the last two.
+      events_.statement(81);
+      const std::size_t size = line.size();
+      if (size >= 2 && line[size - 2] == kCarriageReturn && line[size - 1] == kLineFeed) break;
+      if (size >= kLineTextBound) {
+        // No line is this long: drop it, but let a CR at the end still pair with an LF.
+        line = line.back() == kCarriageReturn ? std::string(1, kCarriageReturn) : std::string();
+      }
+    }
+    events_.statement(85);
+    return values::text_to_number(line);
+  }
+
+ private:
+  // Open and initialised since its open: the state in which the flow leaves a working port.
+  bool usable() const {
+    const serial::PortEntry* entry = ports_.entry(port_);
+    return entry->open && entry->initialised_with.has_value();
+  }
+
+  void wait_rest_of_period(std::uint32_t started) {
+    const std::uint32_t passed = clock_.milliseconds() - started;  // modulo 2^32: wrap-safe
+    if (passed < kRetryPeriodMs) clock_.sleep_ms(kRetryPeriodMs - passed);
+  }
+
+  // Closes the port and opens it again once a second until it works. False
+  // when the caller asked to stop meanwhile.
+  bool recover(bool announce) {
+    if (ports_.entry(port_)->open) ports_.close(port_);
+    if (announce) events_.notice(port_unavailable_notice(port_));
+    for (;;) {
+      events_.statement(77);
+      if (events_.should_stop()) return false;
+      const std::uint32_t started = clock_.milliseconds();
+      if (reopen()) {
+        events_.notice(port_available_notice(port_));
+        return true;
+      }
+      wait_rest_of_period(started);
+    }
+  }
+
+  bool reopen() {
+    if (!ports_.open(port_)) return false;
+    if (ports_.init(port_, setup_.settings) && ports_.flush(port_)) return true;
+    ports_.close(port_);
+    return false;
+  }
+
+  // A number that names no port can never deliver: say so once, then only
+  // look at the keyboard once a second.
+  std::optional<values::Number> wait_for_stop() {
+    if (!setup_.unavailable_notice_shown) events_.notice(port_unavailable_notice(port_));
+    for (;;) {
+      events_.statement(77);
+      if (events_.should_stop()) return std::nullopt;
+      clock_.sleep_ms(kRetryPeriodMs);
+    }
+  }
+
+  serial::PortTable& ports_;
+  values::Clock& clock_;
+  std::int32_t port_;
+  const ReaderSetup& setup_;
+  ReaderEvents& events_;
+};
+
+}  // namespace
+
+std::optional<values::Number> LEGGEDASERIALE(serial::PortTable& ports, values::Clock& clock,
+                                             std::int32_t port, const ReaderSetup& setup,
+                                             ReaderEvents& events) {
+  return Reader(ports, clock, port, setup, events).read_line();
+}
+
+}  // namespace logger

@@ -1,0 +1,61 @@
+#pragma once
+// LEGGEDASERIALE: one line of the instrument, received a byte at a time, and
+// its value. Keeps digits, "-", CR and LF, and returns once CR LF has come.
+//
+// Beyond the plain loop of receives it
+//  - ignores a receive that brought no byte (the slot's old byte is not taken twice);
+//  - keeps at most kLineTextBound bytes of one line: reached without CR LF,
+//    what was kept is dropped except a final CR;
+//  - never spins: a receive that fails at once is followed by a wait for the
+//    rest of its 1000 ms;
+//  - when the port is lost or not open, closes it, tells the operator once,
+//    and once a second opens, initialises and flushes it again; the partial
+//    line from before the loss is dropped, and the operator is told when the
+//    port is back;
+//  - lets its caller look at the keyboard before every receive and stop it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "serial/port_table.hpp"
+#include "values/clock.hpp"
+#include "values/number.hpp"
+
+namespace logger {
+
+inline constexpr std::size_t kLineTextBound = 256;
+inline constexpr std::int64_t kReceiveLimitMs = 1000;
+
+class ReaderEvents {
+ public:
+  virtual ~ReaderEvents() = default;
+  // Called before every receive and once a second while the port is away:
+  // the caller looks at the keyboard; true stops the reader at once.
+  virtual bool should_stop() = 0;
+  // A line for the screen (the port notices).
+  virtual void notice(std::string_view line) = 0;
+  // The statement the reader has reached (74, 75, 77, 78, 79, 81, 85), for the
+  // call levels of a cancellation report.
+  virtual void statement(int number) { (void)number; }
+};
+
+struct ReaderSetup {
+  // Applied by every reopen; the program flow's 9600, "N", 8, 1.
+  serial::LineSettings settings{9600, std::string("N"), 8, 1};
+  // True when the caller has already shown port_unavailable_notice for this
+  // port (its open or init at start-up failed). The reader then does not show
+  // it again when it finds the port unusable as a call begins; a port lost
+  // during a call is always announced. The flow may leave it set for good:
+  // the reader returns a line only while the port works.
+  bool unavailable_notice_shown = false;
+};
+
+// The value of the next complete line by the text-to-number rule, or no value
+// when events.should_stop() asked to stop.
+std::optional<values::Number> LEGGEDASERIALE(serial::PortTable& ports, values::Clock& clock,
+                                             std::int32_t port, const ReaderSetup& setup,
+                                             ReaderEvents& events);
+
+}  // namespace logger

@@ -1,0 +1,16 @@
+#pragma once
+// The two lines that tell the operator when the serial port stops and starts
+// delivering again, so that a missing or lost instrument is never silent.
+
+#include <cstdint>
+#include <string>
+
+namespace logger {
+
+// "Attenzione: porta seriale COM<n> non disponibile, nuovo tentativo ogni secondo"
+std::string port_unavailable_notice(std::int32_t port);
+
+// "Porta seriale COM<n> di nuovo disponibile"
+std::string port_available_notice(std::int32_t port);
+
+}  // namespace logger
