@@ -1,0 +1,117 @@
+#include "serial_fake.hpp"
+
+#include <memory>
+
+#include "serial/error_codes.hpp"
+
+namespace logger::testing {
+namespace {
+
+class FakeDevice final : public serial::Device {
+ public:
+  explicit FakeDevice(FakeSerialLine& line) : line_(line) {}
+
+  serial::DeviceStatus fetch_line_state() override { return alive(); }
+  serial::DeviceStatus apply_line_settings(const serial::LineConfig& config) override {
+    if (line_.fail_init) return serial::DeviceStatus::failure(serial::kErrorOther, 87);
+    line_.applied = config;
+    return alive();
+  }
+  serial::DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+    limit_ms_ = limit_ms;
+    return alive();
+  }
+  serial::DeviceStatus purge(bool, bool) override {
+    ++line_.purges;
+    return alive();
+  }
+  serial::ReadOutcome read(std::span<std::uint8_t> buffer) override {
+    return line_.read(buffer.size(), buffer.data(), limit_ms_);
+  }
+  serial::DeviceStatus close() override {
+    ++line_.closes;
+    return serial::DeviceStatus::success();
+  }
+
+ private:
+  serial::DeviceStatus alive() const {
+    return line_.present() ? serial::DeviceStatus::success()
+                           : serial::DeviceStatus::failure(serial::kErrorOther, 22);
+  }
+
+  FakeSerialLine& line_;
+  std::int64_t limit_ms_ = 0;
+};
+
+}  // namespace
+
+FakeSerialLine& FakeSerialLine::send(std::string_view bytes) {
+  for (char c : bytes) script_.push_back({Step::Kind::byte, static_cast<std::uint8_t>(c), {}});
+  return *this;
+}
+
+FakeSerialLine& FakeSerialLine::pause(std::uint32_t ms) {
+  script_.push_back({Step::Kind::pause, 0, ms});
+  return *this;
+}
+
+FakeSerialLine& FakeSerialLine::go_away(std::optional<std::uint32_t> back_after_ms) {
+  script_.push_back({Step::Kind::away, 0, back_after_ms});
+  return *this;
+}
+
+void FakeSerialLine::unplug(std::optional<std::uint32_t> back_after_ms) {
+  present_ = false;
+  back_at_.reset();
+  if (back_after_ms) back_at_ = clock_.elapsed + *back_after_ms;
+}
+
+serial::OpenOutcome FakeSerialLine::open(std::int32_t) {
+  if (!present_ && back_at_ && clock_.elapsed >= *back_at_) present_ = true;
+  if (!present_) {
+    ++open_failures;
+    return serial::OpenOutcome{serial::DeviceStatus::failure(serial::kErrorNoDevice, 2), nullptr};
+  }
+  ++opens;
+  return serial::OpenOutcome{serial::DeviceStatus::success(), std::make_unique<FakeDevice>(*this)};
+}
+
+serial::ReadOutcome FakeSerialLine::read(std::size_t wanted, std::uint8_t* into,
+                                         std::int64_t limit_ms) {
+  ++reads;
+  if (!present_) return {serial::DeviceStatus::failure(serial::kErrorOther, 22), 0};
+  std::int64_t waited = 0;
+  while (!script_.empty()) {
+    Step& step = script_.front();
+    if (step.kind == Step::Kind::away) {
+      const auto back_after_ms = step.ms;
+      script_.pop_front();
+      unplug(back_after_ms);
+      return {serial::DeviceStatus::failure(serial::kErrorOther, 22), 0};
+    }
+    if (step.kind == Step::Kind::pause) {
+      const std::int64_t left = limit_ms - waited;
+      if (*step.ms >= left) {  // the limit passes first
+        clock_.advance(static_cast<std::uint32_t>(left));
+        *step.ms -= static_cast<std::uint32_t>(left);
+        if (*step.ms == 0) script_.pop_front();
+        return {serial::DeviceStatus::success(), 0};
+      }
+      clock_.advance(*step.ms);
+      waited += *step.ms;
+      script_.pop_front();
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < wanted && !script_.empty() && script_.front().kind == Step::Kind::byte) {
+      into[n++] = script_.front().byte;
+      script_.pop_front();
+    }
+    clock_.advance(1);
+    return {serial::DeviceStatus::success(), n};
+  }
+  clock_.advance(static_cast<std::uint32_t>(limit_ms));  // nothing more will come
+  return {serial::DeviceStatus::success(), 0};
+}
+
+}  // namespace logger::testing
