@@ -138,6 +138,22 @@ class ScreenInTerminal(unittest.TestCase):
             self.assertEqual(term.capture()[:4], ["", "first", "second", ""])
             self.assertEqual(term.cursor(), (6, 2))
 
+    def test_a_buffer_taller_than_its_window_scrolls_whole(self):
+        if not win32():
+            self.skipTest("a terminal has no buffer apart from its window")
+        tall = harness.driver("screen_tall_driver_win32") or os.path.join(
+            os.path.dirname(driver_path()), "screen_tall_driver_win32.exe")
+        harness.skip_unless_file(tall, "tall-buffer driver")
+        with harness.Terminal(30, 6) as term:
+            command = shlex.join(self.wine.command(tall, "40", "50")) + " 2>sizes.txt"
+            self.assertEqual(self.run_in_terminal(term, command), 0)
+            if self.read("sizes.txt").split()[:4] != [b"buffer", b"40", b"window", b"6"]:
+                self.skipTest("Wine kept the buffer as tall as the window: " + self.read("sizes.txt").decode())
+            # 50 line outputs from row 0 of a 40-row buffer: 11 scrolls, and
+            # the window follows the cursor to the buffer's last rows.
+            self.assertEqual(term.capture(), [f"line {i}" for i in range(45, 51)])
+            self.assertEqual(term.cursor(), (7, 5))
+
     def test_no_terminal_is_the_start_up_failure(self):
         if win32():
             self.skipTest("a Windows process without a console gets one allocated")
