@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "log_test_platform.hpp"
+
+namespace log_test {
+
+bool running_under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace log_test
