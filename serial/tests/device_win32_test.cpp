@@ -1,0 +1,213 @@
+// The Windows back end: the arguments it gives the system, and, under Wine,
+// its behaviour on a pair of linked serial ports (CREA_TEST_PORT is the
+// program's end, CREA_TEST_PEER_PORT the instrument's).
+
+#include "serial/device_win32.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "serial/error_codes.hpp"
+#include "serial/port_table.hpp"
+
+namespace serial {
+namespace {
+
+TEST(Win32OpenRequest, ExclusiveSynchronousOpenOfTheComDevice) {
+  for (const auto& [port, name] : {std::pair{1, L"\\\\.\\COM1"}, std::pair{12, L"\\\\.\\COM12"},
+                                   std::pair{256, L"\\\\.\\COM256"}}) {
+    const win32::OpenRequest request = win32::open_request(port);
+    EXPECT_EQ(request.name, name);
+    EXPECT_EQ(request.access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
+    EXPECT_EQ(request.share_mode, 0u);  // no sharing: Wine does not enforce it on devices
+    EXPECT_EQ(request.creation, static_cast<DWORD>(OPEN_EXISTING));
+    EXPECT_EQ(request.flags, static_cast<DWORD>(FILE_FLAG_NO_BUFFERING));
+  }
+}
+
+TEST(Win32LineSettings, InitOverwritesItsFieldsAndKeepsTheRest) {
+  DCB dcb;
+  std::memset(&dcb, 0xFF, sizeof dcb);
+  dcb.DCBlength = 28;
+  dcb.BaudRate = 2400;
+  dcb.XonLim = 11;
+  dcb.XoffLim = 22;
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
+  dcb.EofChar = 0x1A;
+  dcb.EvtChar = 0x7E;
+  win32::overwrite_line_settings(dcb, LineConfig{0, 7, Parity::even, StopBits::two});
+  EXPECT_EQ(dcb.BaudRate, 2400u);  // 0 keeps the rate
+  EXPECT_EQ(dcb.fBinary, 1u);
+  EXPECT_EQ(dcb.fParity, 0u);
+  EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+  EXPECT_EQ(dcb.fOutxDsrFlow, 0u);
+  EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+  EXPECT_EQ(dcb.fDsrSensitivity, 0u);
+  EXPECT_EQ(dcb.fTXContinueOnXoff, 1u);
+  EXPECT_EQ(dcb.fOutX, 0u);
+  EXPECT_EQ(dcb.fInX, 0u);
+  EXPECT_EQ(dcb.fErrorChar, 0u);
+  EXPECT_EQ(dcb.fNull, 0u);
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+  EXPECT_EQ(dcb.fAbortOnError, 0u);
+  EXPECT_EQ(dcb.ByteSize, 7);
+  EXPECT_EQ(dcb.Parity, EVENPARITY);
+  EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+  EXPECT_EQ(dcb.ErrorChar, '?');
+  EXPECT_EQ(dcb.XonLim, 11);
+  EXPECT_EQ(dcb.XoffLim, 22);
+  EXPECT_EQ(dcb.XonChar, 0x11);
+  EXPECT_EQ(dcb.XoffChar, 0x13);
+  EXPECT_EQ(dcb.EofChar, 0x1A);
+  EXPECT_EQ(dcb.EvtChar, 0x7E);
+  EXPECT_EQ(dcb.fDummy2, 0x1FFFFu);
+
+  win32::overwrite_line_settings(dcb, LineConfig{9600, 8, Parity::none, StopBits::one});
+  EXPECT_EQ(dcb.BaudRate, 9600u);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+}
+
+TEST(Win32ReadTimeouts, LimitAboveZeroWaitsForTheFirstByteZeroReturnsAtOnce) {
+  struct Case {
+    std::int64_t limit;
+    DWORD multiplier, constant;
+  };
+  for (const Case& c : {Case{1000, MAXDWORD, 1000}, Case{0, 0, 0}, Case{1, MAXDWORD, 1},
+                        Case{std::int64_t{1} << 40, MAXDWORD, MAXDWORD - 1}}) {
+    const COMMTIMEOUTS t = win32::read_timeouts(c.limit);
+    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, c.multiplier);
+    EXPECT_EQ(t.ReadTotalTimeoutConstant, c.constant);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
+    EXPECT_EQ(t.WriteTotalTimeoutConstant, 1u);
+  }
+}
+
+// Counts the time-out calls that reach the real device.
+class CountingOpener final : public DeviceOpener {
+ public:
+  OpenOutcome open(std::int32_t port) override {
+    OpenOutcome outcome = system_device_opener().open(port);
+    if (outcome.device)
+      outcome.device = std::make_unique<Counting>(std::move(outcome.device), *this);
+    return outcome;
+  }
+  int timeout_sets = 0, reads = 0;
+
+ private:
+  class Counting final : public Device {
+   public:
+    Counting(std::unique_ptr<Device> real, CountingOpener& counts)
+        : real_(std::move(real)), counts_(counts) {}
+    DeviceStatus fetch_line_state() override { return real_->fetch_line_state(); }
+    DeviceStatus apply_line_settings(const LineConfig& c) override {
+      return real_->apply_line_settings(c);
+    }
+    DeviceStatus set_read_timeout(std::int64_t limit) override {
+      ++counts_.timeout_sets;
+      return real_->set_read_timeout(limit);
+    }
+    DeviceStatus purge(bool input, bool output) override { return real_->purge(input, output); }
+    ReadOutcome read(std::span<std::uint8_t> buffer) override {
+      ++counts_.reads;
+      return real_->read(buffer);
+    }
+    DeviceStatus close() override { return real_->close(); }
+
+   private:
+    std::unique_ptr<Device> real_;
+    CountingOpener& counts_;
+  };
+};
+
+class Win32PortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* port = std::getenv("CREA_TEST_PORT");
+    const char* peer = std::getenv("CREA_TEST_PEER_PORT");
+    if (port == nullptr || peer == nullptr) GTEST_SKIP() << "no linked test ports";
+    port_ = std::atoi(port);
+    const std::wstring peer_name = win32::open_request(std::atoi(peer)).name;
+    peer_ = CreateFileW(peer_name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        0, nullptr);
+    ASSERT_NE(peer_, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_TRUE(table.open(port_)) << table.entry(port_)->system_error_code;
+    ASSERT_TRUE(table.init(port_, 9600, "N", 8, 1)) << table.entry(port_)->system_error_code;
+    ASSERT_TRUE(table.flush(port_));
+  }
+  void TearDown() override {
+    table.close_all();
+    if (peer_ != INVALID_HANDLE_VALUE) CloseHandle(peer_);
+  }
+
+  // The instrument sends, and the bytes are given time to cross the link.
+  void send(const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(
+        WriteFile(peer_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_EQ(written, bytes.size());
+    Sleep(300);
+  }
+  std::int32_t code() const { return table.entry(port_)->error_code; }
+
+  CountingOpener opener;
+  PortTable table{opener};
+  std::int32_t port_ = 0;
+  HANDLE peer_ = INVALID_HANDLE_VALUE;
+  std::array<std::uint8_t, 4> buffer{'7', '7', '7', '7'};
+};
+
+TEST_F(Win32PortTest, NothingArrivingReturnsAfterTheLimitWithTheBufferUnchanged) {
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(table.receive(port_, buffer, 1, 500), -1);
+  const DWORD took = GetTickCount() - start;
+  EXPECT_GE(took, 400u);
+  EXPECT_LT(took, 10'000u);
+  EXPECT_EQ(code(), kErrorTimeout);
+  EXPECT_EQ(buffer[0], '7');
+}
+
+TEST_F(Win32PortTest, WaitingBytesComeBackAtOnceNeverMoreThanTheCount) {
+  send("abcdef");
+  EXPECT_EQ(table.receive(port_, buffer, 3, 5000), 3);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 3), "abc");
+  EXPECT_EQ(table.receive(port_, buffer, std::nullopt, 0), 3);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 3), "def");
+  EXPECT_EQ(table.receive(port_, buffer, 1, 0), -1);
+  EXPECT_EQ(code(), kErrorTimeout);
+}
+
+TEST_F(Win32PortTest, TenReceivesWithTheSameLimitSetTheTimeOutsOnce) {
+  send("0123456789");
+  const int before = opener.timeout_sets;  // init's own call
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(table.receive(port_, buffer, 1, 1000), 1);
+  EXPECT_EQ(opener.timeout_sets - before, 1);
+  EXPECT_EQ(opener.reads, 10);
+}
+
+TEST_F(Win32PortTest, SecondOpenFailsAndReopenAfterCloseWorks) {
+  EXPECT_FALSE(table.open(port_));
+  EXPECT_EQ(code(), kErrorAlreadyOpen);
+  send("k");
+  EXPECT_EQ(table.receive(port_, buffer, 1, 1000), 1);
+  EXPECT_EQ(buffer[0], 'k');
+  ASSERT_TRUE(table.close(port_));
+  EXPECT_TRUE(table.open(port_));
+}
+
+TEST(Win32MissingDevice, OpenFailsWithTwelve) {
+  PortTable table{system_device_opener()};
+  EXPECT_FALSE(table.open(199));  // no device behind COM199 in the test prefix
+  EXPECT_EQ(table.entry(199)->error_code, kErrorNoDevice);
+  EXPECT_EQ(table.entry(199)->system_error_code, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(table.entry(199)->open);
+}
+
+}  // namespace
+}  // namespace serial
