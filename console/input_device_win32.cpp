@@ -43,6 +43,9 @@ class ConsoleInputDevice : public InputDevice {
       next_ = count_ = 0;
       const HANDLE input = console_input_handle();
       if (input == INVALID_HANDLE_VALUE) return std::nullopt;
+      // A wait that returns at once: some consoles (Wine's on a terminal)
+      // take in what was typed only when the program waits for input.
+      WaitForSingleObject(input, 0);
       DWORD waiting = 0;
       if (!GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) return std::nullopt;
       // Only what is waiting, so the read never blocks.

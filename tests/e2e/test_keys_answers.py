@@ -133,6 +133,11 @@ class KeysAnswersTest(unittest.TestCase):
         self.assertEqual(self.stderr_bytes(), b"\r\nError BASE/1449  Syntax error: &\r\nCalled from MAIN(21)  ")
 
     def test_ctrl_c_at_the_question_does_nothing(self):
+        if self.wine:
+            # Wine's console on a terminal leaves the terminal's interrupt key
+            # on, so Ctrl+C arrives as a control event, which a Windows
+            # console in this input mode never sends for a key.
+            self.skipTest("skipped: under Wine Ctrl+C is a control event, not a key")
         self.start()
         self.type("4")
         self.term.send_keys("C-c")
@@ -145,7 +150,12 @@ class KeysAnswersTest(unittest.TestCase):
     def test_editing_keys_at_the_question(self):
         self.start()
         self.type("12")
-        self.term.send_keys("BSpace", "Left", "Left", "Escape", "F1", "Up")
+        keys = ["BSpace", "Left", "Left", "Escape", "Up", "Right"]
+        if not self.wine:  # Wine's console on a terminal reads no function keys
+            keys += ["F1", "F5", "C-Left", "Delete"]
+        for key in keys:  # apart, as typed: an Esc is not glued to the next key
+            self.term.send_keys(key)
+            time.sleep(0.1)
         self.type("7")
         self.term.wait_for(PROMPT + "7")
         self.term.send_keys("Enter")
@@ -153,8 +163,6 @@ class KeysAnswersTest(unittest.TestCase):
         self.assertEqual(self.term.wait_exit(20), 0)
 
     def _signal_leaves_the_terminal_as_it_was(self, sig):
-        if self.wine:
-            self.skipTest("skipped: Wine ends a Windows program by its own rules")
         inner = (
             f"stty -g > {shlex.quote(self.path('before'))}; "
             f"echo $$ > {shlex.quote(self.path('pid'))}; exec {self.command()}"
@@ -165,7 +173,9 @@ class KeysAnswersTest(unittest.TestCase):
         with open(self.path("pid")) as f:
             pid = int(f.read())
         os.kill(pid, sig)
-        self.assertEqual(self.term.wait_exit(20), 128 + sig)
+        status = self.term.wait_exit(20)
+        if not self.wine:  # Wine ends a Windows program by its own rules
+            self.assertEqual(status, 128 + sig)
         after = subprocess.run(["stty", "-g", "-F", tty], capture_output=True, timeout=10, check=True)
         with open(self.path("before"), "rb") as f:
             self.assertEqual(after.stdout, f.read())
