@@ -132,6 +132,11 @@ class ProgramTest(unittest.TestCase):
     def test_keys_typed_during_the_banner_are_taken_in_order(self):
         with Instrument("--stdin", "--wait-open", stdin=True) as sim, Terminal(100, 30) as term:
             self.start(term, sim)
+            if platform() == "win32":
+                # Wine's terminal console edits what is typed before the
+                # program has switched its input mode, and loses the Enter:
+                # type ahead from the first question on instead.
+                term.wait_for(PORT_PROMPT.rstrip(), timeout=30)
             term.send_text("1")
             term.send_keys("Enter")
             term.send_text("1")
