@@ -237,20 +237,21 @@ class FaultTest(unittest.TestCase):
     @posix_only
     def test_killed_at_random_moments_while_records_stream_in(self):
         rng = random.Random(7)
-        kills = int(os.environ.get("CREA_KILLS", "100"))
-        for n in range(kills):
+        for n in range(100):
             base = (n + 1) * 1_000_000
-            sim = Instrument("--count", "0", "--rate", "0", "--values", f"seq:{base}",
-                             "--wait-open", "--log", self.sent)
+            # No --wait-open, which would cost up to a second a run: the
+            # simulator sends at once, so the first record of a run may be
+            # the tail of a line that the program's flush cut.
+            sim = Instrument("--count", "0", "--rate", "0", "--values", f"seq:{base}")
             sim.start()
+            before = len(readings(read_bytes(self.log)))
             try:
                 with PtyProgram(self.work, {"COM1": sim.device}) as prog:
                     prog.wait_output(PORT_PROMPT.encode())
                     prog.type(b"1\r")
                     prog.wait_output(LOG_PROMPT.encode())
                     prog.type(b"1\r" if n == 0 else b"0\r")
-                    before = len(readings(read_bytes(self.log)))
-                    wait_until(lambda: len(readings(read_bytes(self.log))) > before, 10,
+                    wait_until(lambda: len(readings(read_bytes(self.log))) > before + 1, 10,
                                "records to stream in")
                     prog.drain(rng.uniform(0, 0.15))
                     prog.kill(signal.SIGKILL)
@@ -258,14 +259,11 @@ class FaultTest(unittest.TestCase):
                 sim.stop()
             data = read_bytes(self.log)
             self.assertEqual(bad_lines(data), [], f"after kill {n + 1}")
-        # Each run's records are its simulator's lines from the first on,
-        # without a gap or a repeat, up to the kill.
-        runs = {}
-        for r in readings(read_bytes(self.log)):
-            runs.setdefault(int(r[:-3]) // 1_000_000, []).append(int(r[:-3]))
-        self.assertEqual(len(runs), kills)
-        for base, values in runs.items():
-            self.assertEqual(values, list(range(base * 1_000_000, base * 1_000_000 + len(values))))
+            # This run's records: its simulator's lines in a row, without a
+            # gap or a repeat, up to the kill.
+            values = [int(r[:-3]) for r in readings(data)[before + 1:]]
+            self.assertEqual(values, list(range(values[0], values[0] + len(values))), n + 1)
+            self.assertEqual(values[0] // 1_000_000, n + 1)
 
     @posix_only
     def test_sigterm_sighup_sigint_leave_the_terminal_and_release_the_port(self):
