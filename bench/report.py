@@ -1,0 +1,129 @@
+"""The table of one benchmark run: one row per figure, one column per
+subject, and the target with its verdict where there is one."""
+
+import datetime
+import os
+import platform
+
+ECHO_SUFFIX_LEN = len("        ..... <ESC> Per uscire")
+RECORD_LEN = len("2020-02-12 14:26:06 , 42.00")
+
+
+def machine():
+    model = "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return (f"{os.cpu_count()} CPUs ({model}), Linux {platform.release()}, "
+            f"{datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}")
+
+
+def _get(results, name, key):
+    return results.get(name, {}).get(key)
+
+
+def _num(value, digits=2, unit=""):
+    return "-" if value is None else f"{value:.{digits}f}{unit}"
+
+
+def _ratio(a, b):
+    return None if a is None or not b else a / b
+
+
+def _verdict(ok):
+    return "" if ok is None else (" met" if ok else " MISSED")
+
+
+def build(subject_list, steady, flood, held, rate, sizes):
+    names = [s.name for s in subject_list]
+    rows = []
+
+    def row(label, cell, target=""):
+        rows.append([label] + [cell(n) for n in names] + [target])
+
+    pause = {s.name: s.pause_ms for s in subject_list}
+    own = lambda key: (lambda n: None if _get(steady, n, key) is None else _get(steady, n, key) - pause[n])  # noqa: E731
+
+    def latency_cell(key):
+        def cell(n):
+            whole = _get(steady, n, key)
+            if whole is None:
+                return "-"
+            return f"{whole:.3f} (own {whole - pause[n]:.3f})" if pause[n] else f"{whole:.3f}"
+        return cell
+
+    own_median = own("lat_median_ms")("ours")
+    row(f"1 latency LF -> log line, median ms ({sizes['records']} at 10/s)", latency_cell("lat_median_ms"),
+        f"own <= 0.5 ms:{_verdict(None if own_median is None else own_median <= 0.5)}")
+    row("1 latency LF -> log line, p99 ms", latency_cell("lat_p99_ms"))
+
+    def cpu_rows(label, results):
+        ours, tio = _get(results, "ours", "cpu_ms_per_1000"), _get(results, "tio", "cpu_ms_per_1000")
+        r = _ratio(ours, tio)
+        row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1),
+            f"<= 0.75 x tio: {_num(r)}x{_verdict(None if r is None else r <= 0.75)}")
+
+    cpu_rows("2 CPU ms per 1000 records at 10/s", steady)
+    cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held)
+    row(f"2 CPU ms per 1000 records, {sizes['burst']} lines at full speed",
+        lambda n: _num(_get(flood, n, "cpu_ms_per_1000"), 1))
+    row("  wake-ups (context switches) per record at 10/s", lambda n: _num(_get(steady, n, "switches_per_record")))
+    wake = _get(steady, "ours", "idle_wakeups_s")
+    idle_cpu = _get(steady, "ours", "idle_cpu_pct")
+    row(f"3 idle {sizes['idle']:g} s, port open: wake-ups per s", lambda n: _num(_get(steady, n, "idle_wakeups_s")),
+        f"<= 1.1:{_verdict(None if wake is None else wake <= 1.1)}")
+    row("3 idle CPU %", lambda n: _num(_get(steady, n, "idle_cpu_pct"), 4),
+        f"< 0.1 %:{_verdict(None if idle_cpu is None else idle_cpu < 0.1)}")
+
+    def peak(n):
+        values = [v for v in (_get(p, n, "peak_kib") for p in (steady, flood, held)) if v]
+        return max(values) if values else None
+    ours_peak = peak("ours")
+    row("4 peak memory (VmHWM) KiB", lambda n: _num(peak(n), 0),
+        f"<= 2048 KiB:{_verdict(None if ours_peak is None else ours_peak <= 2048)}")
+
+    for label, results in (("100x30", steady), ("200x60", held)):
+        b = _get(results, "ours", "term_bytes_per_record")
+        line = (_get(results, "ours", "record_len") or RECORD_LEN) + ECHO_SUFFIX_LEN
+        row(f"5 terminal bytes per record, {label}, scrolling",
+            lambda n, r=results: _num(_get(r, n, "term_bytes_per_record"), 1),
+            f"<= shown line {line:.1f} + 20:{_verdict(None if b is None else b <= line + 20)}")
+
+    row("6 highest rate, records/s (burst: lines queued, drained)",
+        lambda n: _num(_get(flood, n, "records_per_s"), 1) if _get(flood, n, "records_per_s")
+        else "all in one read")
+    row(f"6 at {rate}/s for {sizes['sustain']:g} s: backlog at last send / intact",
+        lambda n: f"{_get(held, n, 'backlog_at_last_send')} / {_yes(_get(held, n, 'intact'))}")
+    row("6 above it (burst): backlog at last send / intact",
+        lambda n: f"{_get(flood, n, 'backlog_at_last_send')} / {_yes(_get(flood, n, 'intact'))}")
+    row("  10/s run: records logged / intact",
+        lambda n: f"{_get(steady, n, 'logged')} / {_yes(_get(steady, n, 'intact'))}")
+
+    def startup(n):
+        values = sorted(v for v in (_get(p, n, "startup_ms") for p in (steady, flood, held)) if v is not None)
+        return values[len(values) // 2] if values else None
+    row("7 start-up ms (ours: first prompt; tio: 'Connected'; grabserial: port open), median of 3",
+        lambda n: _num(startup(n), 1))
+    return {"names": names, "rows": rows, "machine": machine()}
+
+
+def _yes(flag):
+    return "-" if flag is None else ("yes" if flag else "NO")
+
+
+def render(table, markdown=False):
+    header = ["figure"] + table["names"] + ["target (ours)"]
+    rows = table["rows"]
+    if markdown:
+        out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        out += ["| " + " | ".join(r) + " |" for r in rows]
+        return "\n".join(out) + f"\n\nMachine: {table['machine']}"
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    fmt = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()  # noqa: E731
+    out = [fmt(header), fmt(["-" * w for w in widths])] + [fmt(r) for r in rows]
+    return "\n".join(out) + f"\n\nmachine: {table['machine']}"

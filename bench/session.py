@@ -1,0 +1,198 @@
+"""One subject (our program or a peer) reading its own simulated instrument
+through a pty, watched from the outside: the instrument's sent lines and the
+subject's log lines are timed with inotify, the bytes it writes to its
+terminal are counted on the pty master."""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import termios
+import time
+
+import inotify
+import procfs
+
+
+def now_ns():
+    return time.monotonic_ns()
+
+
+class Lines:
+    """A file that grows line by line: the arrival time and text of every
+    complete line, read from where the last read stopped."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.partial = b""
+        self.lines = []  # (ns, bytes without the LF)
+
+    def catch_up(self, t):
+        try:
+            fd = os.open(self.path, os.O_RDONLY)
+        except FileNotFoundError:
+            return []
+        try:
+            if os.fstat(fd).st_size < self.offset:  # made anew: start over
+                self.offset, self.partial, self.lines = 0, b"", []
+            data = os.pread(fd, 1 << 20, self.offset)
+        finally:
+            os.close(fd)
+        self.offset += len(data)
+        chunks = (self.partial + data).split(b"\n")
+        self.partial = chunks.pop()
+        new = [(t, c) for c in chunks]
+        self.lines.extend(new)
+        return new
+
+
+class Session:
+    def __init__(self, subject, workdir, sim_path, sim_args, rows, cols):
+        self.subject = subject
+        self.workdir = workdir
+        self.rows, self.cols = rows, cols
+        os.makedirs(workdir, exist_ok=True)
+        for name in os.listdir(workdir):
+            os.unlink(os.path.join(workdir, name))
+        self.link = os.path.join(workdir, "port")
+        self.sent = Lines(os.path.join(workdir, "sim.log"))
+        self.output = Lines(os.path.join(workdir, subject.out_name))
+        self.records = []  # (ns, value, terminal bytes so far)
+        self.term_bytes = 0
+        self.screen = b""  # the first bytes shown, to find prompts in
+        self.opened_ns = None
+        self.ready_ns = None
+        self.expected = None
+        self.at_first = self.at_last = None
+        self.sim = subprocess.Popen(
+            [sim_path, "--link", self.link, "--log", self.sent.path, "--wait-open",
+             "--values", "seq:1", "--hold-ms", "-1", *sim_args],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.device = self.sim.stdout.readline().decode().strip()
+        self.proc = None
+        self.master = None
+
+    def start(self, env_extra):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", self.rows, self.cols, 0, 0))
+        env = dict(os.environ, TERM="xterm", **env_extra)
+        self.started_ns = now_ns()
+        self.proc = subprocess.Popen(
+            self.subject.argv(self), stdin=slave, stdout=slave, stderr=slave, cwd=self.workdir,
+            env=env, start_new_session=True, close_fds=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(slave)
+        os.set_blocking(master, False)
+        self.master = master
+
+    def drain_terminal(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except (BlockingIOError, OSError):
+                return
+            if not chunk:
+                return
+            self.term_bytes += len(chunk)
+            if len(self.screen) < 65536:
+                self.screen += chunk
+
+    def type(self, text):
+        os.write(self.master, text.encode())
+
+    def on_file(self, name, t):
+        if name == "sim.log":
+            self.sent.catch_up(t)
+        elif name == self.subject.out_name:
+            for t_line, line in self.output.catch_up(t):
+                value = self.subject.value(line)
+                if value is not None:
+                    self.records.append((t_line, value, self.term_bytes))
+                    self._mark()
+
+    def _mark(self):
+        # CPU and wake-ups from the first record to the last one expected:
+        # start-up and shut-down stay out.
+        n = len(self.records)
+        if n == 1:
+            self.at_first = self.snapshot()
+        if n == self.expected:
+            self.at_last = self.snapshot()
+
+    def snapshot(self):
+        return procfs.snapshot(self.proc.pid)
+
+    def stop(self):
+        for sig, wait in ((signal.SIGTERM, 3), (signal.SIGKILL, 3)):
+            if self.proc.poll() is not None:
+                break
+            try:
+                os.killpg(self.proc.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.proc.wait(wait)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        self.sim.terminate()
+        try:
+            self.sim.wait(3)
+        except subprocess.TimeoutExpired:
+            self.sim.kill()
+            self.sim.wait()
+
+
+class Runner:
+    """One event loop for every session of a phase, so that all of them are
+    timed by the same clock and the same watcher."""
+
+    def __init__(self):
+        self.ino = inotify.Inotify()
+        self.by_wd = {}
+        self.sessions = []
+
+    def add(self, session):
+        self.sessions.append(session)
+        wd = self.ino.watch(session.workdir, inotify.IN_MODIFY | inotify.IN_CLOSE_WRITE | inotify.IN_CREATE)
+        self.by_wd[wd] = (session, "dir")
+        if session.device:
+            wd = self.ino.watch(session.device, inotify.IN_OPEN)
+            self.by_wd[wd] = (session, "device")
+
+    def pump(self, timeout):
+        fds = [self.ino.fd] + [s.master for s in self.sessions if s.master is not None]
+        ready, _, _ = select.select(fds, [], [], timeout)
+        t = now_ns()
+        for s in self.sessions:
+            if s.master is not None:
+                s.drain_terminal()
+        if self.ino.fd in ready:
+            for wd, mask, name in self.ino.read():
+                session, kind = self.by_wd.get(wd, (None, None))
+                if kind == "dir":
+                    session.on_file(name, t)
+                elif kind == "device" and session.opened_ns is None:
+                    session.opened_ns = t
+
+    def run_until(self, done, timeout):
+        deadline = time.monotonic() + timeout
+        while not done():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            self.pump(min(left, 0.1))
+        return True
+
+    def wait(self, seconds):
+        self.run_until(lambda: False, seconds)
+
+    def close(self):
+        for s in self.sessions:
+            s.stop()
+        self.ino.close()
