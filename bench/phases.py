@@ -17,14 +17,14 @@ def percentile(values, p):
     return ordered[k]
 
 
-def run_phase(name, subjects, config, sim_args, count, rows, cols, idle_s=0, timeout=60):
-    runner = Runner()
+def run_phase(name, subjects, config, sim_args, count, rows, cols, idle_s=0, timeout=60, spin_period_s=None):
+    runner = Runner(spin_period_s)
     results = {}
     try:
         sessions = []
-        for subject in subjects:
+        for index, subject in enumerate(subjects):
             workdir = os.path.join(config.workdir, name, subject.name)
-            s = Session(subject, workdir, config.sim, [*sim_args, "--count", str(count)], rows, cols)
+            s = Session(subject, workdir, config.sim, [*sim_args, "--count", str(count)], rows, cols, index)
             s.expected = count
             runner.add(s)
             s.start(subject.env(s))
@@ -34,7 +34,10 @@ def run_phase(name, subjects, config, sim_args, count, rows, cols, idle_s=0, tim
         runner.wait(0.5)
         for s in sessions:
             results[s.subject.name] = figures(s, count, rows)
+            results[s.subject.name]["resolution_ms"] = runner.resolution_ms()
+            results[s.subject.name]["sim_realtime"] = s.sim_realtime
         if idle_s:
+            runner.period_ns = None
             runner.wait(0.5)
             before = {s.subject.name: s.snapshot() for s in sessions}
             runner.wait(idle_s)

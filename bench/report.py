@@ -54,6 +54,9 @@ def build(subject_list, steady, flood, held, rate, sizes):
             whole = _get(steady, n, key)
             if whole is None:
                 return "-"
+            res = _get(steady, n, "resolution_ms")
+            if res and whole < res:
+                return f"< {res:.3f}"
             return f"{whole:.3f} (own {whole - pause[n]:.3f})" if pause[n] else f"{whole:.3f}"
         return cell
 
@@ -109,7 +112,10 @@ def build(subject_list, steady, flood, held, rate, sizes):
         return values[len(values) // 2] if values else None
     row("7 start-up ms (ours: first prompt; tio: 'Connected'; grabserial: port open), median of 3",
         lambda n: _num(startup(n), 1))
-    return {"names": names, "rows": rows, "machine": machine()}
+    res = _get(steady, "ours", "resolution_ms")
+    notes = [f"latency resolution (one turn of the harness's polling loop): {_num(res, 3)} ms; "
+             f"instrument at real-time priority on its own CPU: {_yes(_get(steady, 'ours', 'sim_realtime'))}"]
+    return {"names": names, "rows": rows, "machine": machine(), "notes": notes}
 
 
 def _yes(flag):
@@ -122,8 +128,8 @@ def render(table, markdown=False):
     if markdown:
         out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
         out += ["| " + " | ".join(r) + " |" for r in rows]
-        return "\n".join(out) + f"\n\nMachine: {table['machine']}"
+        return "\n".join(out) + "\n\n" + "\n".join(table["notes"]) + f"\n\nMachine: {table['machine']}"
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
     fmt = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()  # noqa: E731
     out = [fmt(header), fmt(["-" * w for w in widths])] + [fmt(r) for r in rows]
-    return "\n".join(out) + f"\n\nmachine: {table['machine']}"
+    return "\n".join(out) + "\n\n" + "\n".join(table["notes"]) + f"\nmachine: {table['machine']}"

@@ -49,8 +49,20 @@ class Lines:
         return new
 
 
+def _cpu_split(index):
+    """A CPU of its own for the instrument of session index, and the others
+    for the subjects. On a shared CPU the subject, woken by the instrument's
+    write, often runs before the instrument writes its note of the line:
+    the line would seem to arrive after its record."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 4:
+        return None, None
+    sims = cpus[-3:]
+    return {sims[index % len(sims)]}, set(cpus) - set(sims)
+
+
 class Session:
-    def __init__(self, subject, workdir, sim_path, sim_args, rows, cols):
+    def __init__(self, subject, workdir, sim_path, sim_args, rows, cols, index=0):
         self.subject = subject
         self.workdir = workdir
         self.rows, self.cols = rows, cols
@@ -71,6 +83,17 @@ class Session:
             [sim_path, "--link", self.link, "--log", self.sent.path, "--wait-open",
              "--values", "seq:1", "--hold-ms", "-1", *sim_args],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.sim_cpus, self.subject_cpus = _cpu_split(index)
+        if self.sim_cpus:
+            os.sched_setaffinity(self.sim.pid, self.sim_cpus)
+        # The pty's flip work runs on the writer's CPU: at a normal priority
+        # it preempts the instrument between its write of the line and its
+        # note of the line, so the note comes late; real-time it cannot.
+        try:
+            os.sched_setscheduler(self.sim.pid, os.SCHED_FIFO, os.sched_param(1))
+            self.sim_realtime = True
+        except (PermissionError, OSError):
+            self.sim_realtime = False
         self.device = self.sim.stdout.readline().decode().strip()
         self.proc = None
         self.master = None
@@ -85,6 +108,8 @@ class Session:
             env=env, start_new_session=True, close_fds=True,
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
+        if self.subject_cpus:
+            os.sched_setaffinity(self.proc.pid, self.subject_cpus)
         os.set_blocking(master, False)
         self.master = master
 
@@ -102,6 +127,15 @@ class Session:
 
     def type(self, text):
         os.write(self.master, text.encode())
+
+    def poll_files(self, t):
+        for lines in (self.sent, self.output):
+            try:
+                size = os.stat(lines.path).st_size
+            except OSError:
+                continue
+            if size != lines.offset:
+                self.on_file(os.path.basename(lines.path), t)
 
     def on_file(self, name, t):
         if name == "sim.log":
@@ -152,10 +186,15 @@ class Runner:
     """One event loop for every session of a phase, so that all of them are
     timed by the same clock and the same watcher."""
 
-    def __init__(self):
+    def __init__(self, spin_period_s=None):
         self.ino = inotify.Inotify()
         self.by_wd = {}
         self.sessions = []
+        # With a period, the loop polls without sleeping from just before a
+        # line is due until every subject has logged it: a wake-up from
+        # select() would otherwise blur sub-millisecond latencies.
+        self.period_ns = int(spin_period_s * 1e9) if spin_period_s else None
+        self.spin_steps = []
 
     def add(self, session):
         self.sessions.append(session)
@@ -169,6 +208,12 @@ class Runner:
         fds = [self.ino.fd] + [s.master for s in self.sessions if s.master is not None]
         ready, _, _ = select.select(fds, [], [], timeout)
         t = now_ns()
+        if timeout == 0:
+            # Spinning: a stat of each file sees a line sooner than the
+            # inotify queue does, which often hands over the instrument's
+            # line and the subject's record in one read.
+            for s in self.sessions:
+                s.poll_files(t)
         for s in self.sessions:
             if s.master is not None:
                 s.drain_terminal()
@@ -180,14 +225,43 @@ class Runner:
                 elif kind == "device" and session.opened_ns is None:
                     session.opened_ns = t
 
+    def sleep_allowed(self, longest):
+        """How long the next wait may sleep: 0 while spinning."""
+        if not self.period_ns:
+            return longest
+        t = now_ns()
+        for s in self.sessions:
+            sent, logged = len(s.sent.lines), len(s.records)
+            if logged < sent and t - s.sent.lines[logged][0] < (s.subject.pause_ms + 5) * 1_000_000:
+                return 0
+            if sent and (s.expected is None or sent < s.expected):
+                spin_from = s.sent.lines[-1][0] + self.period_ns - 3_000_000
+                if spin_from <= t < spin_from + 13_000_000:
+                    return 0
+                if t < spin_from:
+                    longest = min(longest, (spin_from - t) / 1e9)
+        return longest
+
     def run_until(self, done, timeout):
         deadline = time.monotonic() + timeout
+        spun_at = None
         while not done():
             left = deadline - time.monotonic()
             if left <= 0:
                 return False
-            self.pump(min(left, 0.1))
+            sleep = self.sleep_allowed(min(left, 0.1))
+            t = now_ns()
+            if sleep == 0 and spun_at is not None and len(self.spin_steps) < 200_000:
+                self.spin_steps.append(t - spun_at)
+            spun_at = t if sleep == 0 else None
+            self.pump(sleep)
         return True
+
+    def resolution_ms(self):
+        """The median time of one turn of the spinning loop: two files
+        that grow within it are seen at the same time."""
+        steps = sorted(self.spin_steps)
+        return steps[len(steps) // 2] / 1e6 if steps else None
 
     def wait(self, seconds):
         self.run_until(lambda: False, seconds)
