@@ -110,6 +110,15 @@ class Win32Device final : public Device {
     if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       return ReadOutcome{last_failure(), 0};
     }
+    // A device that went away (a cable pulled, the pty behind a Wine COM
+    // port hung up) can go on letting ReadFile wait out its time and bring
+    // nothing, as if the line were only silent; its error state no longer
+    // reads then. Without this the port would never be found lost.
+    if (got == 0) {
+      DWORD errors = 0;
+      COMSTAT status{};
+      if (!ClearCommError(handle_, &errors, &status)) return ReadOutcome{last_failure(), 0};
+    }
     return ReadOutcome{DeviceStatus::success(), got};
   }
 

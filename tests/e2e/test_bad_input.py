@@ -94,9 +94,13 @@ class BadInputTest(unittest.TestCase):
         run = self.run_program()
         run.start(device=sim.device)
         run.term.send_text(text)
-        rows = run.term.wait_for(lambda rows: rows[8].endswith("x"))
         width = run.term.width
-        self.assertEqual("".join(r.ljust(width) for r in rows[5:8]) + rows[8], PORT_PROMPT + text)
+
+        def answer_rows(rows):  # rows 5 to 8 as one text, the wraps undone
+            return "".join(r.ljust(width) for r in rows[5:8]) + rows[8]
+
+        rows = run.term.wait_for(lambda rows: answer_rows(rows) == PORT_PROMPT + text)
+        self.assertEqual(rows[9], "")
         run.term.send_keys("Enter")
         run.term.wait_for(LOG_PROMPT.rstrip())
         run.answer(text)  # 1 again: the log is renewed

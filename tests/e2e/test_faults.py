@@ -75,12 +75,17 @@ class FaultTest(unittest.TestCase):
         return sim
 
     def seen(self, run, text, timeout=20):
-        """Waits until text has been shown: on the screen or in what scrolled
-        off it (the pane's history)."""
+        """Waits until text (or a match of a compiled pattern) has been shown,
+        on the screen or in what scrolled off it (the pane's history; under
+        Wine the console redraws and keeps none, so call this while the line
+        may still be on the screen). Returns the text captured."""
+        found = text.search if hasattr(text, "search") else (lambda out: text in out)
+
         def shown():
             out = run.term._tmux("capture-pane", "-p", "-J", "-S", "-5000", "-t", "main").stdout
-            return text in out.decode("utf-8", "replace")
-        wait_until(shown, timeout, repr(text))
+            out = out.decode("utf-8", "replace")
+            return found(out) and out
+        return wait_until(shown, timeout, repr(text))
 
     def assert_all_sent_written(self, *paths, count, timeout=30):
         """Once the simulator has sent its count of lines: every one became
@@ -108,11 +113,11 @@ class FaultTest(unittest.TestCase):
         # every new pty put behind it.
         run.start(device=link)
         run.answer_both("1", "1")
+        self.seen(run, port_unavailable(1))
+        self.seen(run, port_available(1))
         data = self.assert_all_sent_written(self.log, count=30, timeout=60)
         # The lines cut by the pulls (values 11 and 22) left nothing behind.
         self.assertNotIn("11.00", readings(data))
-        self.seen(run, port_unavailable(1))
-        self.seen(run, port_available(1))
         self.assertEqual(run.esc(), 0)
 
     def test_port_missing_at_start_up_then_appearing(self):
@@ -159,8 +164,8 @@ class FaultTest(unittest.TestCase):
         time.sleep(1.0)  # about 20 records kept meanwhile
         self.assertEqual(len(readings(b"".join(read_bytes(p) for p in parts))), held)
         os.rmdir(self.log)
+        rows = self.seen(run, RESTORED)
         data = self.assert_all_sent_written(*parts, self.log, count=90)
-        rows = run.term._tmux("capture-pane", "-p", "-J", "-S", "-5000", "-t", "main").stdout.decode()
         recovered = [int(m.group(1)) for m in RESTORED.finditer(rows)]
         self.assertEqual(len(recovered), 1, rows)
         self.assertGreaterEqual(recovered[0], 10)
@@ -202,10 +207,13 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(bad_lines(data), [])  # no half record at the limit
         subprocess.run(["prlimit", "--pid", str(run.pid()), "--fsize=unlimited:unlimited"],
                        check=True, timeout=10)
+        self.seen(run, RESTORED)
         self.assert_all_sent_written(self.log, count=80)
-        self.seen(run, RESTORED.pattern.split(":")[0].replace("\\", ""))
         self.assertEqual(run.esc(), 0)
 
+    @unittest.skipIf(WIN32, "skipped: Wine makes an append a write at the size it last saw "
+                            "(pwrite), so under Wine another writer can overwrite a record; on "
+                            "Windows the file system keeps FILE_APPEND_DATA whole")
     def test_another_program_appends_at_the_same_time(self):
         sim = self.instrument("--count", "60", "--rate", "20", "--wait-open", "--hold-ms", "-1")
         run = self.run_program()
