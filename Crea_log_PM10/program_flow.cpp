@@ -45,17 +45,31 @@ bool esc_among_waiting_keys() {
 }
 
 // What the line reader asks of the flow while it waits for bytes: a look at
-// the keyboard at every receive, so that Esc and the interruption keys act
-// within about a second even when no line arrives.
+// the keyboard, so that Esc and the interruption keys act within about a
+// second even when no line arrives. The reader asks before every byte; a
+// look costs a few system calls, which for the bytes of a streaming line
+// would be much of a record's work. So the keyboard is looked at when a
+// quarter of a second has passed since the last look; a receive that waited
+// out its limit always leads to a look, and so does every record.
 class FlowReaderEvents final : public ReaderEvents {
  public:
-  explicit FlowReaderEvents(console::Console& screen) : screen_(screen) {}
-  bool should_stop() override { return console::end_requested() || esc_among_waiting_keys(); }
+  FlowReaderEvents(console::Console& screen, values::Clock& clock)
+      : screen_(screen), clock_(clock), last_look_(clock.milliseconds()) {}
+  bool should_stop() override {
+    if (console::end_requested()) return true;
+    const std::uint32_t now = clock_.milliseconds();
+    if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
+    last_look_ = now;
+    return esc_among_waiting_keys();
+  }
   void notice(std::string_view line) override { screen_.line_output(line); }
   void statement(int number) override { console::call_levels().set_statement(number); }
 
  private:
+  static constexpr std::uint32_t kKeyLookPeriodMs = 250;
   console::Console& screen_;
+  values::Clock& clock_;
+  std::uint32_t last_look_;
 };
 
 // Once the end is requested nothing more of the flow runs.
@@ -132,7 +146,7 @@ class Flow {
 
   void acquire(std::int32_t port, LogFile& log) {
     values::Clock& clock = values::system_clock();
-    FlowReaderEvents events(screen_);
+    FlowReaderEvents events(screen_, clock);
     for (;;) {
       at(33);
       values::Number window_sum = values::Number::of_whole(0);
