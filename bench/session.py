@@ -198,7 +198,7 @@ class Runner:
 
     def add(self, session):
         self.sessions.append(session)
-        wd = self.ino.watch(session.workdir, inotify.IN_MODIFY | inotify.IN_CLOSE_WRITE | inotify.IN_CREATE)
+        wd = self.ino.watch(session.workdir, inotify.IN_MODIFY | inotify.IN_CREATE)
         self.by_wd[wd] = (session, "dir")
         if session.device:
             wd = self.ino.watch(session.device, inotify.IN_OPEN)
