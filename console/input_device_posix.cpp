@@ -10,8 +10,9 @@
 
 namespace console {
 
-TerminalInputDevice::TerminalInputDevice(std::function<int()> fd, values::Clock& clock)
-    : fd_(std::move(fd)), clock_(clock) {}
+TerminalInputDevice::TerminalInputDevice(std::function<int()> fd, values::Clock& clock,
+                                         std::function<std::size_t()> cooked_bytes)
+    : fd_(std::move(fd)), clock_(clock), cooked_bytes_(std::move(cooked_bytes)) {}
 
 void TerminalInputDevice::read_waiting_bytes() {
   const int fd = fd_();
@@ -28,6 +29,13 @@ void TerminalInputDevice::read_waiting_bytes() {
     if (n <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
+  // Keys typed before set-up went through the terminal's line editing,
+  // which turned Enter (CR) into LF; give them back their Enter.
+  const std::size_t cooked = cooked_bytes_();
+  for (std::size_t i = 0; i < bytes.size() && bytes_read_ + i < cooked; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+  bytes_read_ += bytes.size();
   const std::uint32_t now = clock_.milliseconds();
   if (bytes.empty()) {
     decoder_.idle(now, decoded_);
@@ -47,7 +55,8 @@ std::optional<InputEvent> TerminalInputDevice::next_event() {
 }
 
 InputDevice& console_input_device() {
-  static TerminalInputDevice device([] { return terminal_fd(); }, values::system_clock());
+  static TerminalInputDevice device([] { return terminal_fd(); }, values::system_clock(),
+                                    [] { return terminal_cooked_bytes(); });
   return device;
 }
 

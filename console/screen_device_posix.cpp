@@ -25,6 +25,7 @@ namespace {
 // What restore_console_from_signal() needs lives in static storage and is
 // written only before raw mode is switched on.
 int g_fd = -1;
+std::size_t g_cooked_bytes = 0;
 struct termios g_saved_modes;
 std::atomic<bool> g_raw{false};
 std::atomic<bool> g_resized{false};
@@ -202,6 +203,8 @@ bool fail(ConsoleFailure failure) {
 
 int terminal_fd() { return g_fd; }
 
+std::size_t terminal_cooked_bytes() { return g_cooked_bytes; }
+
 bool setup_console() {
   if (g_console) return true;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -225,6 +228,10 @@ bool setup_console() {
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   g_raw.store(true);
+  int cooked = 0;  // in line mode the count covers whole lines only
+  if (::ioctl(fd, FIONREAD, &cooked) == 0 && cooked > 0) {
+    g_cooked_bytes = static_cast<std::size_t>(cooked);
+  }
   ::tcsetattr(fd, TCSANOW, &modes);
 
   struct sigaction action {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,6 +75,42 @@ TEST_F(PtyInput, ASplitSequenceDecodesAsOneAndALoneEscWaitsItsTime) {
   EXPECT_TRUE(keys_now().empty());
   clock.now += TerminalKeyDecoder::escape_wait_ms;
   EXPECT_EQ(keys_now(), std::vector<int>{keys::escape});
+}
+
+// Keys typed before the program made its terminal raw went through line
+// editing, which turned each Enter into a line feed. They are still Enter;
+// a line feed typed afterwards is Ctrl+J.
+TEST(PtyTypedAhead, EnterTypedWhileTheTerminalEditedLinesIsStillEnter) {
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    GTEST_SKIP() << "no pty available";
+  termios modes{};
+  ::tcgetattr(slave, &modes);
+  modes.c_iflag |= ICRNL;
+  modes.c_lflag |= ICANON;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ::tcsetattr(slave, TCSANOW, &modes);
+  ASSERT_EQ(::write(master, "1\r2\r", 4), 4);
+  pollfd p{slave, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  int cooked = 0;
+  ASSERT_EQ(::ioctl(slave, FIONREAD, &cooked), 0);
+  ::cfmakeraw(&modes);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  ::tcsetattr(slave, TCSANOW, &modes);
+  ASSERT_EQ(::write(master, "3\n", 2), 2);
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+
+  FakeClock clock;
+  TerminalInputDevice device{[slave] { return slave; }, clock,
+                             [cooked] { return static_cast<std::size_t>(cooked); }};
+  std::vector<int> got;
+  while (auto e = device.next_event()) got.push_back(e->is_key() ? e->key : -1);
+  EXPECT_EQ(got, (std::vector<int>{'1', keys::enter, '2', keys::enter, '3', keys::ctrl_enter}));
+  ::close(master);
+  ::close(slave);
 }
 
 TEST_F(PtyInput, NoTerminalGivesNothing) {

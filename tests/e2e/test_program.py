@@ -51,7 +51,7 @@ class ProgramTest(unittest.TestCase):
 
     # -- helpers
 
-    def start(self, term, sim=None, port_number=1, shell_suffix=""):
+    def start(self, term, sim=None, port_number=1, shell_suffix="", shell_prefix=""):
         """Starts the program in term with sim's port as COM<port_number>."""
         env = {}
         if platform() == "win32":
@@ -60,7 +60,7 @@ class ProgramTest(unittest.TestCase):
                 self.wine.link_com(port_number, sim.device)
         elif sim:
             env[f"COM{port_number}"] = sim.device
-        command = " ".join(f"'{c}'" for c in program_command(wine=self.wine)) + shell_suffix
+        command = shell_prefix + " ".join(f"'{c}'" for c in program_command(wine=self.wine)) + shell_suffix
         term.start(command, cwd=self.work, env=env)
 
     def answer(self, term, text):
@@ -131,12 +131,16 @@ class ProgramTest(unittest.TestCase):
 
     def test_keys_typed_during_the_banner_are_taken_in_order(self):
         with Instrument("--stdin", "--wait-open", stdin=True) as sim, Terminal(100, 30) as term:
-            self.start(term, sim)
             if platform() == "win32":
                 # Wine's terminal console edits what is typed before the
                 # program has switched its input mode, and loses the Enter:
                 # type ahead from the first question on instead.
+                self.start(term, sim)
                 term.wait_for(PORT_PROMPT.rstrip(), timeout=30)
+            else:
+                # Typed before the program starts, while the terminal still
+                # edits lines (and turns Enter into a line feed).
+                self.start(term, sim, shell_prefix="sleep 1; ")
             term.send_text("1")
             term.send_keys("Enter")
             term.send_text("1")
