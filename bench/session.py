@@ -57,7 +57,7 @@ def _cpu_split(index):
     cpus = sorted(os.sched_getaffinity(0))
     if len(cpus) < 4:
         return None, None
-    sims = cpus[-3:]
+    sims = cpus[-4:] if len(cpus) >= 8 else cpus[-1:]
     return {sims[index % len(sims)]}, set(cpus) - set(sims)
 
 

@@ -46,6 +46,16 @@ class Ours:
         return ok and runner.run_until(lambda: session.opened_ns is not None, 10)
 
 
+class Floor(Ours):
+    """bench/floor.c: the bare work of a record under our rules."""
+    name = "floor"
+
+
+class Before(Ours):
+    """Another build of our program (an older commit), to compare in one run."""
+    name = "before"
+
+
 class Tio:
     name = "tio"
     out_name = "tio.log"
