@@ -9,7 +9,11 @@ import os
 import re
 import shlex
 
-from harness import Terminal, platform, program_command, wait_until
+import shutil
+import tempfile
+import unittest
+
+from harness import Terminal, Wine, platform, program, program_command, skip_unless, skip_unless_file, wait_until
 
 PORT_PROMPT = "Inserire il numero della porta seriale: "
 LOG_PROMPT = "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: "
@@ -169,3 +173,32 @@ class ProgramRun:
     def esc(self, timeout=15):
         self.term.send_keys("Escape")
         return self.term.wait_exit(timeout)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Tests of the real program: skipped without tmux or a built program;
+    one scratch directory (and, for the Windows build, one Wine prefix) per
+    class, and a fresh working directory per test with its log path."""
+
+    wine = None
+    scratch_prefix = "crea-e2e-"
+
+    @classmethod
+    def setUpClass(cls):
+        skip_unless("tmux")
+        skip_unless_file(program(), "program")
+        cls.scratch = tempfile.mkdtemp(prefix=cls.scratch_prefix)
+        if platform() == "win32":
+            cls.wine = Wine(cls.scratch)
+            cls.wine.prepare()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.wine:
+            cls.wine.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(dir=self.scratch)
+        self.sent = os.path.join(self.work, "sent.txt")
+        self.log = os.path.join(self.work, LOG_NAME)

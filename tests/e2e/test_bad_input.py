@@ -5,44 +5,22 @@ that sends random bytes at full speed before its good lines, and answers of
 CREA_RANDOM_SECONDS sets how long the random bytes go on (10 s by default)."""
 
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
 from acquisition import (
-    LOG_NAME, LOG_PROMPT, PORT_PROMPT, ProgramRun, bad_lines, port_unavailable, read_bytes,
-    readings, sent_readings, vm_kib,
+    LOG_PROMPT, PORT_PROMPT, ProgramRun, ProgramTestCase, bad_lines, port_unavailable,
+    read_bytes, readings, sent_readings, vm_kib,
 )
-from harness import Instrument, Wine, platform, program, skip_unless, skip_unless_file, wait_until
+from harness import Instrument, platform, wait_until
 
 WIN32 = platform() == "win32"
 MEMORY_BOUND_KIB = 32 * 1024
 OLD_LOG = b"2020-02-12 14:26:06 , 123.00\r\n"
 
 
-class BadInputTest(unittest.TestCase):
-    wine = None
-
-    @classmethod
-    def setUpClass(cls):
-        skip_unless("tmux")
-        skip_unless_file(program(), "program")
-        cls.scratch = tempfile.mkdtemp(prefix="crea-bad-input-")
-        if WIN32:
-            cls.wine = Wine(cls.scratch)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(dir=self.scratch)
-        self.sent = os.path.join(self.work, "sent.txt")
-        self.log = os.path.join(self.work, LOG_NAME)
+class BadInputTest(ProgramTestCase):
+    scratch_prefix = "crea-bad-input-"
 
     def run_program(self):
         run = ProgramRun(self.work, self.wine)

@@ -12,23 +12,20 @@ import os
 import pty
 import random
 import select
-import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import fcntl
 import unittest
 
 from acquisition import (
-    CANNOT_WRITE, LOG_NAME, LOG_PROMPT, PORT_PROMPT, RESTORED, ProgramRun, bad_lines,
-    compare, port_available, port_released, port_unavailable, read_bytes, readings,
-    sent_readings,
+    CANNOT_WRITE, LOG_PROMPT, PORT_PROMPT, RESTORED, ProgramRun, ProgramTestCase, bad_lines,
+    port_available, port_released, port_unavailable, read_bytes, readings, sent_readings,
 )
-from harness import Instrument, Wine, platform, program, skip_unless, skip_unless_file, wait_until
+from harness import Instrument, platform, program, wait_until
 
 WIN32 = platform() == "win32"
 
@@ -37,28 +34,8 @@ def posix_only(test):
     return unittest.skipIf(WIN32, "skipped: a POSIX fault (file size limit, signals, kills)")(test)
 
 
-class FaultTest(unittest.TestCase):
-    wine = None
-
-    @classmethod
-    def setUpClass(cls):
-        skip_unless("tmux")
-        skip_unless_file(program(), "program")
-        cls.scratch = tempfile.mkdtemp(prefix="crea-faults-")
-        if WIN32:
-            cls.wine = Wine(cls.scratch)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(dir=self.scratch)
-        self.sent = os.path.join(self.work, "sent.txt")
-        self.log = os.path.join(self.work, LOG_NAME)
+class FaultTest(ProgramTestCase):
+    scratch_prefix = "crea-faults-"
 
     def path(self, name):
         return os.path.join(self.work, name)

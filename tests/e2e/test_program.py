@@ -3,18 +3,11 @@ the instrument simulator as the serial port, on Linux and (CREA_PLATFORM=win32)
 the Windows program under Wine."""
 
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
-from harness import (
-    Instrument, Terminal, Wine, platform, program, program_command, skip_unless,
-    skip_unless_file, wait_until,
-)
+from acquisition import LOG_PROMPT, PORT_PROMPT, ProgramTestCase
+from harness import Instrument, Terminal, platform, program_command, wait_until
 
-PORT_PROMPT = "Inserire il numero della porta seriale: "
-LOG_PROMPT = "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: "
 SUFFIX = "        ..... <ESC> Per uscire"
 BANNER = [
     "",
@@ -27,27 +20,8 @@ BANNER = [
 RECORD = r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} , "
 
 
-class ProgramTest(unittest.TestCase):
-    wine = None
-
-    @classmethod
-    def setUpClass(cls):
-        skip_unless("tmux")
-        skip_unless_file(program(), "program")
-        cls.scratch = tempfile.mkdtemp(prefix="crea-e2e-")
-        if platform() == "win32":
-            cls.wine = Wine(cls.scratch)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    def setUp(self):
-        self.work = tempfile.mkdtemp(dir=self.scratch)
-        self.log = os.path.join(self.work, "air-voltage.log")
+class ProgramTest(ProgramTestCase):
+    scratch_prefix = "crea-e2e-"
 
     # -- helpers
 
