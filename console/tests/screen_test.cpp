@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ struct WriteCase {
   int cursor_row;
   int cursor_col;
 };
+
+// The case's name is enough in test names and failure messages.
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 
 class ConsoleWrite : public ::testing::TestWithParam<WriteCase> {};
 
