@@ -37,9 +37,11 @@ constexpr std::int32_t kStopBits = 1;
 // dropped, as the acquisition has no use for it.
 bool esc_among_waiting_keys() {
   console::keyboard_poll_all();
-  for (int key = console::read_key(false); key != console::keys::none;
-       key = console::read_key(false)) {
-    if (key == console::keys::escape) return true;
+  // The poll has taken in every waiting event, so the queue holds all there
+  // is: reading it needs no further look at the console.
+  console::TypeAheadQueue& queue = console::keyboard().queue();
+  while (const std::optional<console::InputEvent> entry = queue.pop()) {
+    if (entry->is_key() && entry->key == console::keys::escape) return true;
   }
   return false;
 }
