@@ -18,6 +18,7 @@
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/record.hpp"
+#include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 
 namespace {
@@ -89,12 +90,9 @@ TEST(LogFilePosix, AFileSizeLimitNeitherKillsTheLoggerNorLeavesHalfARecord) {
 }
 
 TEST(LogFilePosix, AnotherProcessWritingAtFullSpeedCannotSplitARecord) {
-  log_test::TempDir dir;
-  const std::string name = dir.file("air-voltage.log");
-  std::vector<std::string> notices;
-  logger::LogFile log(
-      logger::system_log_storage(), [&](std::string_view line) { notices.emplace_back(line); },
-      name);
+  log_test::LogOnDisk disk;
+  const std::string& name = disk.name;
+  logger::LogFile& log = disk.log;
   log.prepare(values::Answer{});
 
   const pid_t child = fork();
@@ -134,7 +132,7 @@ TEST(LogFilePosix, AnotherProcessWritingAtFullSpeedCannotSplitARecord) {
   }
   EXPECT_EQ(records, 2000);
   EXPECT_EQ(others, 50000);
-  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(disk.notices.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/record.hpp"
+#include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 #include "log_test_platform.hpp"
 
@@ -31,12 +32,6 @@ std::string restored(int count) {
 
 class LogFileTest : public testing::Test {
  protected:
-  LogFileTest()
-      : name_(dir_.file("air-voltage.log")),
-        log_(
-            logger::system_log_storage(),
-            [this](std::string_view line) { notices_.emplace_back(line); }, name_) {}
-
   std::string record(int n) {
     values::DateStyle style;
     style.set_date_pattern("yyyy-mm-dd");
@@ -53,10 +48,11 @@ class LogFileTest : public testing::Test {
   }
   void unblock_log() { std::filesystem::remove(name_); }
 
-  log_test::TempDir dir_;
-  std::string name_;
-  std::vector<std::string> notices_;
-  logger::LogFile log_;
+  log_test::LogOnDisk disk_;
+  log_test::TempDir& dir_ = disk_.dir;
+  std::string& name_ = disk_.name;
+  std::vector<std::string>& notices_ = disk_.notices;
+  logger::LogFile& log_ = disk_.log;
 };
 
 TEST_F(LogFileTest, WorkedExampleWritesTheseExactBytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/log_file.hpp"
+#include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 
 namespace {
@@ -15,12 +16,9 @@ namespace {
 std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 TEST(LogFileWin32, ALogHeldWithoutWriteSharingKeepsRecordsUntilReleased) {
-  log_test::TempDir dir;
-  const std::string name = dir.file("air-voltage.log");
-  std::vector<std::string> notices;
-  logger::LogFile log(
-      logger::system_log_storage(), [&](std::string_view line) { notices.emplace_back(line); },
-      name);
+  log_test::LogOnDisk disk;
+  const std::string& name = disk.name;
+  logger::LogFile& log = disk.log;
   log.prepare(values::Answer{});
 
   // Another program reads the log and shares reading only.
@@ -32,12 +30,12 @@ TEST(LogFileWin32, ALogHeldWithoutWriteSharingKeepsRecordsUntilReleased) {
   CloseHandle(holder);
   if (kept == 0) GTEST_SKIP() << "this system does not enforce share modes on files";
 
-  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_EQ(disk.notices.size(), 1u);
   log.append("2020-02-12 14:26:07 , 2.00");
   EXPECT_EQ(log_test::read_file(name),
             "2020-02-12 14:26:06 , 1.00\r\n2020-02-12 14:26:07 , 2.00\r\n");
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[1], "Scrittura su air-voltage.log ripristinata: 1 dati recuperati");
+  ASSERT_EQ(disk.notices.size(), 2u);
+  EXPECT_EQ(disk.notices[1], "Scrittura su air-voltage.log ripristinata: 1 dati recuperati");
 }
 
 TEST(LogFileWin32, HiddenOrSystemFilesDoNotCountAsTheLog) {
