@@ -1,10 +1,10 @@
 // Entry point: the console, the port table and one look at the keyboard come
 // first; then MAIN runs the program and ends it through the end sequence.
 #include "Crea_log_PM10/program_flow.hpp"
-#include "console/break_flag.hpp"
-#include "console/console.hpp"
-#include "console/end_sequence.hpp"
-#include "console/keyboard.hpp"
+#include "console/keyboard/keyboard.hpp"
+#include "console/lifetime/break_flag.hpp"
+#include "console/lifetime/end_sequence.hpp"
+#include "console/screen/console.hpp"
 #include "serial/port_table.hpp"
 
 int main() {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys_event.hpp"
-#include "console/terminal_key_decoder.hpp"
+#include "console/keyboard/keys_event.hpp"
+#include "console/keyboard/terminal_key_decoder.hpp"
 #include "fuzz/fuzz_input.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.hpp"
-#include "console/screen.hpp"
+#include "console/screen/cp437.hpp"
+#include "console/screen/screen.hpp"
 #include "fuzz/fuzz_input.hpp"
 
 namespace {

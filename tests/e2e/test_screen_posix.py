@@ -1,5 +1,5 @@
 """The console's screen side in a real terminal: the screen_driver program
-(console/tests/drivers/screen_driver.cpp) runs screen operations in a tmux
+(console/screen/tests/drivers/screen_driver.cpp) runs screen operations in a tmux
 pane, and what tmux shows is compared with the expected screen.
 
 With CREA_PLATFORM=win32 the same checks drive screen_driver.exe under Wine

@@ -1,0 +1,63 @@
+#include "console/keyboard/input_device_posix.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/screen/terminal_posix.hpp"
+
+namespace console {
+
+TerminalInputDevice::TerminalInputDevice(std::function<int()> fd, values::Clock& clock,
+                                         std::function<std::size_t()> cooked_bytes)
+    : fd_(std::move(fd)), clock_(clock), cooked_bytes_(std::move(cooked_bytes)) {}
+
+void TerminalInputDevice::read_waiting_bytes() {
+  const int fd = fd_();
+  if (fd < 0) return;
+  char buffer[256];
+  std::string bytes;
+  // Everything that is waiting now, so that a sequence sent in one burst is
+  // decoded in one go; bounded, so that a flood cannot hold the program.
+  for (int i = 0; i < 16; ++i) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  // Keys typed before set-up went through the terminal's line editing,
+  // which turned Enter (CR) into LF; give them back their Enter.
+  const std::size_t cooked = cooked_bytes_();
+  for (std::size_t i = 0; i < bytes.size() && bytes_read_ + i < cooked; ++i) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+  bytes_read_ += bytes.size();
+  const std::uint32_t now = clock_.milliseconds();
+  if (bytes.empty()) {
+    decoder_.idle(now, decoded_);
+  } else {
+    decoder_.feed(bytes, now, decoded_);
+  }
+}
+
+std::optional<InputEvent> TerminalInputDevice::next_event() {
+  if (next_ == decoded_.size()) {
+    decoded_.clear();
+    next_ = 0;
+    read_waiting_bytes();
+    if (decoded_.empty()) return std::nullopt;
+  }
+  return decoded_[next_++];
+}
+
+InputDevice& console_input_device() {
+  static TerminalInputDevice device([] { return terminal_fd(); }, values::system_clock(),
+                                    [] { return terminal_cooked_bytes(); });
+  return device;
+}
+
+}  // namespace console

@@ -1,0 +1,74 @@
+// The Windows back end of the console input: input records of the console
+// input buffer ("CONIN$"), fetched in batches of up to 32 and handed out one
+// per turn.
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "console/keyboard/input_device.hpp"
+#include "console/keyboard/win32_key_mapping.hpp"
+#include "console/screen/console_handles_win32.hpp"
+
+namespace console {
+
+namespace {
+
+constexpr DWORD batch = 32;
+
+InputEvent translate(const INPUT_RECORD& record) {
+  switch (record.EventType) {
+    case KEY_EVENT: {
+      const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+      return map_key_record(KeyRecord{k.bKeyDown != FALSE, k.wVirtualKeyCode, k.wVirtualScanCode,
+                                      static_cast<char16_t>(k.uChar.UnicodeChar),
+                                      k.dwControlKeyState});
+    }
+    case MOUSE_EVENT: {
+      const MOUSE_EVENT_RECORD& m = record.Event.MouseEvent;
+      return map_mouse_record(
+          MouseRecord{m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags});
+    }
+    case FOCUS_EVENT:
+      return InputEvent::of_focus();
+    default:
+      return InputEvent::of_nothing();  // menu and buffer-size events
+  }
+}
+
+class ConsoleInputDevice : public InputDevice {
+ public:
+  std::optional<InputEvent> next_event() override {
+    if (next_ == count_) {
+      next_ = count_ = 0;
+      const HANDLE input = console_input_handle();
+      if (input == INVALID_HANDLE_VALUE) return std::nullopt;
+      // A wait that returns at once: some consoles (Wine's on a terminal)
+      // take in what was typed only when the program waits for input.
+      WaitForSingleObject(input, 0);
+      DWORD waiting = 0;
+      if (!GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) return std::nullopt;
+      // Only what is waiting, so the read never blocks.
+      DWORD got = 0;
+      if (!ReadConsoleInputW(input, records_, std::min(waiting, batch), &got) || got == 0) {
+        return std::nullopt;
+      }
+      count_ = got;
+    }
+    return translate(records_[next_++]);
+  }
+
+ private:
+  INPUT_RECORD records_[batch] = {};
+  DWORD next_ = 0;
+  DWORD count_ = 0;
+};
+
+}  // namespace
+
+InputDevice& console_input_device() {
+  static ConsoleInputDevice device;
+  return device;
+}
+
+}  // namespace console

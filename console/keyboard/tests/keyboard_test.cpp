@@ -1,0 +1,123 @@
+#include "console/keyboard/keyboard.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/keyboard/keys.hpp"
+#include "console/keyboard/tests/keyboard_fakes.hpp"
+
+namespace console {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  FakeInputDevice device;
+  FakeClock clock;
+  BreakFlag flag;
+  EndRequest end;
+  int interruptions = 0;
+  Keyboard keyboard{device, clock, flag, end, [this] {
+                      ++interruptions;
+                      end.request();
+                    }};
+};
+
+TEST_F(KeyboardTest, WithoutWaitLooksOnceAndGivesZero) {
+  EXPECT_EQ(keyboard.read_key(false), keys::none);
+  EXPECT_EQ(device.reads, 1);
+  EXPECT_EQ(clock.sleeps, 0);
+}
+
+TEST_F(KeyboardTest, EachTurnHandlesOneEventAndEventEntriesAreDropped) {
+  device.events = {InputEvent::of_nothing(), InputEvent::of_mouse({1, 1, true, false}),
+                   InputEvent::of_focus(), InputEvent::of_key('x')};
+  EXPECT_EQ(keyboard.read_key(true), 'x');
+  // A release, a mouse event and a focus change gave no key: one 20 ms
+  // sleep each.
+  EXPECT_EQ(clock.sleeps, 3);
+  EXPECT_EQ(clock.now, 3 * Keyboard::wait_turn_ms);
+  EXPECT_TRUE(keyboard.queue().empty());
+}
+
+TEST_F(KeyboardTest, MouseEntriesAreResultsForTheErrorBox) {
+  const InputEvent click = InputEvent::of_mouse({2, 3, true, false});
+  device.events = {InputEvent::of_focus(), click};
+  EXPECT_EQ(keyboard.read_key_or_mouse(true, {}), click);
+}
+
+TEST_F(KeyboardTest, InterruptionKeysAreNeverQueued) {
+  device.keys({'a', keys::alt_c});
+  keyboard.poll();
+  keyboard.poll();
+  EXPECT_EQ(interruptions, 1);
+  EXPECT_EQ(keyboard.queue().size(), 1u);
+  // Once the end is requested, read key gives 0 at once without reading.
+  device.keys({'b'});
+  const int reads = device.reads;
+  EXPECT_EQ(keyboard.read_key(true), keys::none);
+  EXPECT_EQ(keyboard.read_key(false), keys::none);
+  EXPECT_EQ(device.reads, reads);
+}
+
+TEST_F(KeyboardTest, BreakFlagComesBeforeWaitingEventsAndCountsOnce) {
+  device.keys({'a', 'b'});
+  flag.raise();
+  flag.raise();
+  EXPECT_EQ(keyboard.read_key(true), keys::none);
+  EXPECT_EQ(interruptions, 1);
+  EXPECT_EQ(device.events.size(), 2u);
+  EXPECT_FALSE(flag.take());
+}
+
+TEST_F(KeyboardTest, InterruptionStillActsWithAFullQueue) {
+  for (int i = 0; i < 60; ++i) device.keys({'1'});
+  device.keys({keys::alt_c});
+  keyboard.poll_all();
+  EXPECT_EQ(keyboard.queue().size(), TypeAheadQueue::capacity);
+  EXPECT_EQ(interruptions, 1);
+}
+
+TEST_F(KeyboardTest, PollAllHandlesEveryWaitingEventAndPollOnlyOne) {
+  device.events = {InputEvent::of_nothing(), InputEvent::of_key('a'), InputEvent::of_focus(),
+                   InputEvent::of_key('b')};
+  keyboard.poll();
+  EXPECT_EQ(device.events.size(), 3u);
+  keyboard.poll_all();
+  EXPECT_TRUE(device.events.empty());
+  EXPECT_EQ(keyboard.read_key(false), 'a');
+  EXPECT_EQ(keyboard.read_key(false), keys::none);  // the focus entry is dropped
+  EXPECT_EQ(keyboard.read_key(false), 'b');
+}
+
+TEST_F(KeyboardTest, AWaitReturnsOnceTheEndIsRequested) {
+  clock.on_sleep = [this] {
+    if (clock.sleeps == 5) end.request();
+  };
+  EXPECT_EQ(keyboard.read_key(true), keys::none);
+  EXPECT_EQ(clock.sleeps, 5);
+}
+
+TEST_F(KeyboardTest, KeysTypedBeforeAreReadInOrder) {
+  device.text("12");
+  keyboard.poll();
+  device.text("3");
+  EXPECT_EQ(keyboard.read_key(true), '1');
+  EXPECT_EQ(keyboard.read_key(true), '2');
+  EXPECT_EQ(keyboard.read_key(true), '3');
+}
+
+TEST(ControlEvents, BreakAndCloseRaiseTheFlagOthersAreLeftToThePlatform) {
+  struct Case {
+    unsigned long event;
+    bool handled;
+  };
+  for (const Case c : {Case{control_event::ctrl_break, true}, Case{control_event::close, true},
+                       Case{control_event::ctrl_c, false}, Case{control_event::logoff, false},
+                       Case{control_event::shutdown, false}}) {
+    BreakFlag flag;
+    EXPECT_EQ(handle_control_event(c.event, flag), c.handled) << c.event;
+    EXPECT_EQ(flag.take(), c.handled) << c.event;
+  }
+}
+
+}  // namespace
+}  // namespace console

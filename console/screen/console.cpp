@@ -1,0 +1,73 @@
+#include "console/screen/console.hpp"
+
+#include <utility>
+
+namespace console {
+
+Console::Console(ScreenDevice& device, Screen screen)
+    : device_(device),
+      screen_(std::move(screen)),
+      errors_to_screen_(device.error_stream_is_console()) {}
+
+void Console::clear_screen() {
+  screen_.clear();
+  show();
+}
+
+void Console::set_cursor(int row, int col) {
+  screen_.set_cursor(row, col);
+  show();
+}
+
+void Console::write(std::string_view text) {
+  // The tone of a bell comes once the text before it is on the console.
+  for (auto bell = text.find('\a'); bell != std::string_view::npos; bell = text.find('\a')) {
+    screen_.write(text.substr(0, bell + 1));
+    show();
+    text.remove_prefix(bell + 1);
+  }
+  screen_.write(text);
+  show();
+}
+
+void Console::line_output(std::string_view text) {
+  screen_.write("\r\n");
+  write(text);
+}
+
+void Console::error_output(std::string_view text) {
+  if (errors_to_screen_) {
+    write(text);
+  } else {
+    device_.write_error_stream(text);
+  }
+}
+
+void Console::show() {
+  if (const auto size = device_.resized()) screen_.resize(size->rows, size->cols);
+  const Damage damage = screen_.damage();
+  if (damage.scroll > 0 || damage.cells_changed() || damage.cursor_moved || damage.all) {
+    device_.show(screen_, damage);
+  }
+  for (int i = 0; i < damage.bells; ++i) device_.bell();
+  screen_.clear_damage();
+}
+
+std::string console_failure_report(ConsoleFailure failure) {
+  std::string report = "\r\nUnrecoverable error 10001: ";
+  switch (failure) {
+    case ConsoleFailure::kAllocate:
+      report += "Could not allocate console";
+      break;
+    case ConsoleFailure::kOutput:
+      report += "Could not allocate console (output)";
+      break;
+    case ConsoleFailure::kInput:
+      report += "Could not allocate console (input)";
+      break;
+  }
+  report += "\r\n";
+  return report;
+}
+
+}  // namespace console

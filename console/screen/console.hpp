@@ -1,0 +1,76 @@
+#pragma once
+// The program's console: clear screen, set cursor, console write, line
+// output and error stream output on a Screen, each shown on the device
+// before it returns. And the one real console of the process: its set-up
+// before the program's logic runs and its restore in the end sequence.
+
+#include <string>
+#include <string_view>
+
+#include "console/screen/screen.hpp"
+#include "console/screen/screen_device.hpp"
+
+namespace console {
+
+class Console {
+ public:
+  // Works on `device`, starting from `screen` (what the console showed at
+  // set-up). Whether error stream output goes to the screen is asked of the
+  // device here, once.
+  Console(ScreenDevice& device, Screen screen);
+
+  void clear_screen();
+  void set_cursor(int row, int col);
+  // Console write: the bytes at the cursor; a bell sounds once the text
+  // before it is shown.
+  void write(std::string_view text);
+  // CR LF, then the text: every line starts on a new row.
+  void line_output(std::string_view text);
+  // On the screen when standard error is the console, else the bytes
+  // unchanged to standard error and the screen is not touched.
+  void error_output(std::string_view text);
+
+  // For drawing over the screen (the error box): change cells with
+  // screen().put() / set_cursor(), then call show().
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  bool errors_to_screen() const { return errors_to_screen_; }
+
+  // Sends the changes since the last showing to the device; also takes a
+  // new device size (terminal resize). Sends nothing when nothing changed,
+  // so it is cheap to call in a wait loop.
+  void show();
+
+ private:
+  ScreenDevice& device_;
+  Screen screen_;
+  bool errors_to_screen_;
+};
+
+// Which console could not be opened at start-up.
+enum class ConsoleFailure { kAllocate, kOutput, kInput };
+
+// The start-up failure report, byte for byte: CR LF, "Unrecoverable error
+// 10001: ", the text of the failure, CR LF.
+std::string console_failure_report(ConsoleFailure failure);
+
+// Sets up the process's console (Windows: the console buffer and input;
+// POSIX: the controlling terminal /dev/tty, never standard input or output).
+// On failure writes console_failure_report() on standard error and returns
+// false; the caller then exits with status 1.
+bool setup_console();
+
+// The console made by setup_console(); only valid after it succeeded.
+Console& the_console();
+
+// Shows what is pending and puts the console back as set-up found it (the
+// content and the cursor stay). Idempotent; does nothing before set-up.
+void restore_console();
+
+// The same from a signal handler: async-signal-safe (only write() and
+// tcsetattr() of state saved at set-up, no allocation, no locks); pending
+// changes are not shown. Idempotent, and safe to combine with
+// restore_console() in either order.
+void restore_console_from_signal();
+
+}  // namespace console

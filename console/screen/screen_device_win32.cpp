@@ -1,0 +1,233 @@
+// The console on Windows: the console's screen buffer "CONOUT$" and input
+// "CONIN$", opened by name so that redirected standard handles do not matter.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/screen/console.hpp"
+#include "console/screen/console_handles_win32.hpp"
+#include "console/screen/screen_device.hpp"
+
+namespace console {
+namespace {
+
+HANDLE g_out = INVALID_HANDLE_VALUE;
+HANDLE g_in = INVALID_HANDLE_VALUE;
+CONSOLE_SCREEN_BUFFER_INFO g_saved_info{};
+bool g_have_saved_info = false;
+DWORD g_saved_input_mode = 0;
+bool g_have_saved_input_mode = false;
+std::atomic<bool> g_input_mode_set{false};
+bool g_restored = false;
+std::atomic<ControlEventFunction> g_control_event_function{nullptr};
+
+BOOL WINAPI on_control_event(DWORD event_type) {
+  const ControlEventFunction function = g_control_event_function.load();
+  return function != nullptr && function(event_type) ? TRUE : FALSE;
+}
+
+// WriteConsoleOutputW takes one rectangle; a tall one goes out in bands of
+// rows so that no single call needs a buffer of megabytes.
+constexpr int kCellsPerCall = 16 * 1024;
+
+class ConsoleBufferDevice final : public ScreenDevice {
+ public:
+  ConsoleBufferDevice(HANDLE out, bool errors_to_screen)
+      : out_(out), errors_to_screen_(errors_to_screen) {}
+
+  void show(const Screen& screen, const Damage& damage) override {
+    if (damage.scroll > 0) {
+      // The console moves the rows itself; only the new cells are written.
+      const SMALL_RECT moved{0, static_cast<SHORT>(damage.scroll),
+                             static_cast<SHORT>(screen.cols() - 1),
+                             static_cast<SHORT>(screen.rows() - 1)};
+      CHAR_INFO fill{};
+      fill.Char.UnicodeChar = L' ';
+      fill.Attributes = kStandardAttr;
+      ScrollConsoleScreenBufferW(out_, &moved, nullptr, COORD{0, 0}, &fill);
+    }
+    if (damage.cells_changed()) write_rectangle(screen, damage);
+    if (damage.cursor_moved) {
+      SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(screen.cursor_col()),
+                                           static_cast<SHORT>(screen.cursor_row())});
+    }
+  }
+
+  void bell() override { Beep(700, 165); }
+
+  // The screen is the console's buffer, whose size only the program changes.
+  std::optional<ScreenSize> resized() override { return std::nullopt; }
+
+  bool error_stream_is_console() override { return errors_to_screen_; }
+
+  void write_error_stream(std::string_view bytes) override {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      if (!WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      bytes.remove_prefix(written);
+    }
+  }
+
+ private:
+  void write_rectangle(const Screen& screen, const Damage& damage) {
+    const int width = damage.right - damage.left + 1;
+    const int band = std::max(1, kCellsPerCall / width);
+    for (int top = damage.top; top <= damage.bottom; top += band) {
+      const int height = std::min(band, damage.bottom - top + 1);
+      cells_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+      for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+          const Cell cell = screen.cell(top + r, damage.left + c);
+          CHAR_INFO& out = cells_[static_cast<std::size_t>(r * width + c)];
+          out.Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
+          out.Attributes = cell.attr;
+        }
+      }
+      SMALL_RECT region{static_cast<SHORT>(damage.left), static_cast<SHORT>(top),
+                        static_cast<SHORT>(damage.right), static_cast<SHORT>(top + height - 1)};
+      WriteConsoleOutputW(out_, cells_.data(),
+                          COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                          &region);
+    }
+  }
+
+  HANDLE out_;
+  bool errors_to_screen_;
+  std::vector<CHAR_INFO> cells_;
+};
+
+std::optional<ConsoleBufferDevice> g_device;
+std::optional<Console> g_console;
+
+HANDLE open_console(const wchar_t* name) {
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+bool fail(ConsoleFailure failure) {
+  const std::string report = console_failure_report(failure);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    WriteFile(err, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  }
+  return false;
+}
+
+// The cells of the visible window, taken into the screen as they are: the
+// program starts on top of what the console showed.
+void take_window(Screen& screen, const SMALL_RECT& window) {
+  const int width = window.Right - window.Left + 1;
+  const int height = window.Bottom - window.Top + 1;
+  if (width <= 0 || height <= 0) return;
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  SMALL_RECT region = window;
+  if (!ReadConsoleOutputW(g_out, cells.data(),
+                          COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                          &region)) {
+    return;
+  }
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const CHAR_INFO& in = cells[static_cast<std::size_t>(r * width + c)];
+      screen.put(window.Top + r, window.Left + c,
+                 Cell{static_cast<char16_t>(in.Char.UnicodeChar),
+                      static_cast<std::uint8_t>(in.Attributes & 0xFF)});
+    }
+  }
+}
+
+}  // namespace
+
+HANDLE console_input_handle() { return g_in; }
+
+void set_control_event_function(ControlEventFunction function) {
+  g_control_event_function.store(function);
+}
+
+bool setup_console() {
+  if (g_console) return true;
+  // ERROR_ACCESS_DENIED: the process has a console already (one without a
+  // window of its own, as in a terminal under Wine).
+  if (GetConsoleWindow() == nullptr && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED) {
+    return fail(ConsoleFailure::kAllocate);
+  }
+  g_out = open_console(L"CONOUT$");
+  if (g_out == INVALID_HANDLE_VALUE) return fail(ConsoleFailure::kOutput);
+  g_in = open_console(L"CONIN$");
+  if (g_in == INVALID_HANDLE_VALUE) {
+    CloseHandle(g_out);
+    g_out = INVALID_HANDLE_VALUE;
+    return fail(ConsoleFailure::kInput);
+  }
+  SetConsoleCtrlHandler(on_control_event, TRUE);
+
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  g_have_saved_info = GetConsoleScreenBufferInfo(g_out, &info) != 0;
+  if (g_have_saved_info) {
+    g_saved_info = info;
+    // Window to the buffer's top-left corner, right and bottom edges kept;
+    // a window the console refuses leaves everything as it was.
+    const SMALL_RECT window{0, 0, std::min<SHORT>(info.srWindow.Right, info.dwSize.X - 1),
+                            std::min<SHORT>(info.srWindow.Bottom, info.dwSize.Y - 1)};
+    SetConsoleWindowInfo(g_out, TRUE, &window);
+    SetConsoleScreenBufferSize(g_out, info.dwSize);
+    GetConsoleScreenBufferInfo(g_out, &info);
+  } else {
+    info.dwSize = COORD{80, 25};
+    info.srWindow = SMALL_RECT{0, 0, -1, -1};
+  }
+
+  Screen screen(info.dwSize.Y, info.dwSize.X);
+  take_window(screen, info.srWindow);
+  screen.set_cursor(info.dwCursorPosition.Y, info.dwCursorPosition.X);
+  screen.clear_damage();
+
+  g_have_saved_input_mode = GetConsoleMode(g_in, &g_saved_input_mode) != 0;
+  SetConsoleMode(g_in, ENABLE_MOUSE_INPUT);
+  g_input_mode_set.store(true);
+
+  const bool errors_to_screen = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+  g_device.emplace(g_out, errors_to_screen);
+  g_console.emplace(*g_device, std::move(screen));
+  g_console->show();
+  return true;
+}
+
+Console& the_console() { return *g_console; }
+
+void restore_console() {
+  if (!g_console || g_restored) return;
+  g_restored = true;
+  g_console->show();
+  if (g_have_saved_info) {
+    SetConsoleScreenBufferSize(g_out, g_saved_info.dwSize);
+    const SMALL_RECT window{
+        0, 0, static_cast<SHORT>(g_saved_info.srWindow.Right - g_saved_info.srWindow.Left),
+        static_cast<SHORT>(g_saved_info.srWindow.Bottom - g_saved_info.srWindow.Top)};
+    SetConsoleWindowInfo(g_out, TRUE, &window);
+  }
+  restore_console_from_signal();
+  CloseHandle(g_out);
+  g_out = INVALID_HANDLE_VALUE;
+  SetConsoleCtrlHandler(on_control_event, FALSE);
+}
+
+// Windows has no signals; what another thread may safely put back is the
+// input mode.
+void restore_console_from_signal() {
+  if (!g_input_mode_set.exchange(false)) return;
+  if (g_have_saved_input_mode) SetConsoleMode(g_in, g_saved_input_mode);
+}
+
+}  // namespace console
