@@ -1,0 +1,207 @@
+#include "Crea_log_PM10/options.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "Crea_log_PM10/version.hpp"
+
+namespace logger {
+namespace {
+
+constexpr std::int32_t kFirstPort = 1;
+constexpr std::int32_t kLastPort = 256;
+
+bool is_option_word(std::string_view word) { return !word.empty() && word.front() == '-'; }
+
+std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+
+OptionError error(std::string message) { return OptionError{std::move(message)}; }
+
+// 1..256 in decimal digits, nothing else (no sign, no blank).
+std::optional<std::int32_t> port_number(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::int32_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+    if (value > kLastPort) return std::nullopt;  // also keeps long inputs from overflowing
+  }
+  if (value < kFirstPort) return std::nullopt;
+  return value;
+}
+
+bool starts_with_com(std::string_view value) {
+  if (value.size() < 3) return false;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return upper(value[0]) == 'C' && upper(value[1]) == 'O' && upper(value[2]) == 'M';
+}
+
+std::optional<PortOption> port_option(std::string_view value, const OptionRules& rules) {
+  if (rules.device_paths && !value.empty() && value.front() == '/') {
+    return PortOption{.number = 0, .path = std::string(value)};
+  }
+  if (starts_with_com(value)) value.remove_prefix(3);
+  if (const auto number = port_number(value)) return PortOption{.number = *number, .path = {}};
+  return std::nullopt;
+}
+
+std::string accepted_ports(const OptionRules& rules) {
+  return rules.device_paths ? "un numero da 1 a 256, COMn o un percorso come /dev/ttyUSB0"
+                            : "un numero da 1 a 256 o COMn";
+}
+
+// --list-ports and --report are whole runs of their own; --keep and --renew
+// answer the same question in two ways.
+bool conflicting(std::string_view a, std::string_view b) {
+  const auto stands_alone = [](std::string_view name) {
+    return name == "--list-ports" || name == "--report";
+  };
+  if (stands_alone(a) || stands_alone(b)) return true;
+  return (a == "--keep" && b == "--renew") || (a == "--renew" && b == "--keep");
+}
+
+class Parser {
+ public:
+  Parser(std::span<const std::string_view> arguments, const OptionRules& rules)
+      : words_(arguments), rules_(rules) {}
+
+  ParseResult run() {
+    while (next_ < words_.size()) {
+      if (auto refused = one_option()) return *refused;
+    }
+    return options_;
+  }
+
+ private:
+  std::optional<OptionError> one_option() {
+    const std::string_view word = words_[next_++];
+    if (!is_option_word(word)) return error("argomento inatteso: " + quoted(word));
+    std::string_view name = word;
+    std::optional<std::string_view> inline_value;
+    if (const auto equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+      name = word.substr(0, equals);
+      inline_value = word.substr(equals + 1);
+    }
+    static constexpr std::string_view known[] = {"--port",   "--keep", "--renew", "--list-ports",
+                                                 "--report", "--help", "-h",      "--version"};
+    if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
+      return error("opzione sconosciuta: " + std::string(word));
+    }
+    if (inline_value && name != "--port") {
+      return error("l'opzione " + std::string(name) + " non accetta un valore");
+    }
+    if (auto refused = note_seen(name)) return refused;
+
+    if (name == "--port") return take_port(inline_value);
+    if (name == "--keep") options_.log_start = LogStart::keep;
+    if (name == "--renew") options_.log_start = LogStart::renew;
+    if (name == "--list-ports") options_.action = Action::list_ports;
+    if (name == "--report") take_report_files();
+    return std::nullopt;
+  }
+
+  std::optional<OptionError> note_seen(std::string_view name) {
+    for (const std::string_view before : seen_) {
+      if (before == name) return error("opzione ripetuta: " + std::string(name));
+      if (conflicting(before, name)) {
+        return error("l'opzione " + std::string(name) + " non va usata insieme a " +
+                     std::string(before));
+      }
+    }
+    seen_.push_back(name);
+    return std::nullopt;
+  }
+
+  std::optional<OptionError> take_port(std::optional<std::string_view> inline_value) {
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (next_ < words_.size() && !is_option_word(words_[next_])) {
+      value = words_[next_++];
+    }
+    if (value.empty()) return error("manca il valore dell'opzione --port");
+    options_.port = port_option(value, rules_);
+    if (!options_.port) {
+      return error("valore non valido per --port: " + quoted(value) + " (" +
+                   accepted_ports(rules_) + ")");
+    }
+    return std::nullopt;
+  }
+
+  void take_report_files() {
+    options_.action = Action::report;
+    if (next_ < words_.size() && !is_option_word(words_[next_])) {
+      options_.report_log = std::string(words_[next_++]);
+      if (next_ < words_.size() && !is_option_word(words_[next_])) {
+        options_.report_output = std::string(words_[next_++]);
+      }
+    }
+  }
+
+  std::span<const std::string_view> words_;
+  const OptionRules& rules_;
+  std::size_t next_ = 0;
+  std::vector<std::string_view> seen_;
+  Options options_;
+};
+
+Options only(Action action) {
+  Options options;
+  options.action = action;
+  return options;
+}
+
+bool present(std::span<const std::string_view> arguments,
+             std::initializer_list<std::string_view> names) {
+  return std::any_of(arguments.begin(), arguments.end(), [&](std::string_view word) {
+    return std::find(names.begin(), names.end(), word) != names.end();
+  });
+}
+
+}  // namespace
+
+ParseResult parse_options(std::span<const std::string_view> arguments, const OptionRules& rules) {
+  // Whoever asks for help or the version gets it, whatever else is written.
+  if (present(arguments, {"--help", "-h"})) return only(Action::help);
+  if (present(arguments, {"--version"})) return only(Action::version);
+  return Parser(arguments, rules).run();
+}
+
+ParseResult parse_options(std::span<const std::string_view> arguments) {
+  return parse_options(arguments, this_platform_rules());
+}
+
+std::string usage_text(const OptionRules& rules) {
+  std::string text = "Uso: " + std::string(kProgramName) + " [opzioni]\n";
+  text +=
+      "Senza opzioni il programma pone le sue due domande: il numero della porta\n"
+      "seriale e se accodare al vecchio log o crearne uno nuovo.\n"
+      "\n"
+      "  --port N         la porta seriale: N da 1 a 256 oppure COMn; anche --port=N\n";
+  if (rules.device_paths) {
+    text += "  --port PERCORSO  il dispositivo, ad esempio /dev/serial/by-id/usb-...\n";
+  }
+  text +=
+      "  --keep           accoda al vecchio log (la risposta 0)\n"
+      "  --renew          crea un nuovo log (la risposta 1)\n"
+      "  --list-ports     elenca le porte seriali presenti ed esce\n"
+      "  --report [LOG] [PAGINA]\n"
+      "                   scrive il rapporto di LOG (air-voltage.log) in PAGINA\n"
+      "                   (air-voltage.html) ed esce\n"
+      "  --version        mostra la versione ed esce\n"
+      "  -h, --help       mostra questo aiuto ed esce\n"
+      "\n"
+      "--port e --keep (o --renew) rispondono alle domande in anticipo: con tutte e\n"
+      "due il programma parte senza chiedere nulla. --help e --version fanno\n"
+      "ignorare ogni altra opzione; --list-ports e --report vanno usate da sole.\n";
+  return text;
+}
+
+std::string usage_text() { return usage_text(this_platform_rules()); }
+
+std::string version_text() {
+  return std::string(kProgramName) + " " + std::string(kProgramVersion) + "\n";
+}
+
+}  // namespace logger

@@ -1,0 +1,68 @@
+#pragma once
+// The command line of an unattended station: options that answer the two
+// questions in advance, and a few actions that end without an acquisition.
+// Pure logic: main prints what comes out and acts on it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace logger {
+
+enum class Action { run, help, version, list_ports, report };
+
+// The answer that --keep or --renew gives to the second question.
+enum class LogStart : std::int32_t { keep = 0, renew = 1 };
+
+// --port: a number 1..256, or (on POSIX) a device path kept as given.
+struct PortOption {
+  std::int32_t number = 0;  // 0 when a path was given
+  std::string path;         // empty when a number was given
+
+  bool is_path() const { return !path.empty(); }
+  friend bool operator==(const PortOption&, const PortOption&) = default;
+};
+
+inline constexpr std::string_view kDefaultReportLog = "air-voltage.log";
+inline constexpr std::string_view kDefaultReportOutput = "air-voltage.html";
+
+struct Options {
+  Action action = Action::run;
+  std::optional<PortOption> port;     // none: the port question is asked
+  std::optional<LogStart> log_start;  // none: the log question is asked
+  std::string report_log{kDefaultReportLog};
+  std::string report_output{kDefaultReportOutput};
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// One line, in Italian, naming the option or the value that was refused.
+struct OptionError {
+  std::string message;
+};
+
+using ParseResult = std::variant<Options, OptionError>;
+
+// What the platform lets --port name besides a number.
+struct OptionRules {
+  bool device_paths = false;  // a value starting with '/' is a device path
+};
+
+// The rules of the platform this program was built for.
+OptionRules this_platform_rules();
+
+// arguments: the command line without the program's name.
+ParseResult parse_options(std::span<const std::string_view> arguments, const OptionRules& rules);
+ParseResult parse_options(std::span<const std::string_view> arguments);
+
+// The help text (several lines, each ended by '\n').
+std::string usage_text(const OptionRules& rules);
+std::string usage_text();
+
+// "Crea_log_PM10 1.1.0\n"
+std::string version_text();
+
+}  // namespace logger
