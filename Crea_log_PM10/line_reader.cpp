@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Crea_log_PM10/port_notices.hpp"
+#include "Crea_log_PM10/statements.hpp"
 #include "serial/error_codes.hpp"
 
 namespace logger {
@@ -25,9 +26,9 @@ class Reader {
       : ports_(ports), clock_(clock), port_(port), setup_(setup), events_(events) {}
 
   std::optional<values::Number> read_line() {
-    events_.statement(74);
+    events_.statement(statement::reader_slot);
     std::array<std::uint8_t, 1> slot{'Z'};
-    events_.statement(75);
+    events_.statement(statement::reader_line);
     std::string line;
 
     if (ports_.entry(port_) == nullptr) return wait_for_stop();
@@ -36,7 +37,7 @@ class Reader {
     }
 
     for (;;) {
-      events_.statement(77);
+      events_.statement(statement::reader_receive);
       if (events_.should_stop()) return std::nullopt;
       const std::uint32_t started = clock_.milliseconds();
       if (ports_.receive(port_, slot, 1, kReceiveLimitMs) < 1) {
@@ -50,13 +51,13 @@ class Reader {
         continue;  // nothing arrived: the slot's old byte is not taken again
       }
 
-      events_.statement(78);
+      events_.statement(statement::reader_byte_came);
       if (accepted(slot[0])) {
-        events_.statement(79);
+        events_.statement(statement::reader_keep_byte);
         line.push_back(static_cast<char>(slot[0]));
       }
       // One byte is added at a time, so a CR LF pair can only be the last two.
-      events_.statement(81);
+      events_.statement(statement::reader_line_end);
       const std::size_t size = line.size();
       if (size >= 2 && line[size - 2] == kCarriageReturn && line[size - 1] == kLineFeed) break;
       if (size >= kLineTextBound) {
@@ -64,7 +65,7 @@ class Reader {
         line = line.back() == kCarriageReturn ? std::string(1, kCarriageReturn) : std::string();
       }
     }
-    events_.statement(85);
+    events_.statement(statement::reader_value);
     return values::text_to_number(line);
   }
 
@@ -86,7 +87,7 @@ class Reader {
     if (ports_.entry(port_)->open) ports_.close(port_);
     if (announce) events_.notice(port_unavailable_notice(port_));
     for (;;) {
-      events_.statement(77);
+      events_.statement(statement::reader_receive);
       if (events_.should_stop()) return false;
       const std::uint32_t started = clock_.milliseconds();
       if (reopen()) {
@@ -109,7 +110,7 @@ class Reader {
   std::optional<values::Number> wait_for_stop() {
     if (!setup_.unavailable_notice_shown) events_.notice(port_unavailable_notice(port_));
     for (;;) {
-      events_.statement(77);
+      events_.statement(statement::reader_receive);
       if (events_.should_stop()) return std::nullopt;
       clock_.sleep_ms(kRetryPeriodMs);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,6 @@ class LogStorage {
 // The storage of this platform, on the files of the working directory. On
 // POSIX, first use also makes a file size limit fail the write (EFBIG)
 // instead of killing the process with SIGXFSZ.
-LogStorage& system_log_storage();
+std::unique_ptr<LogStorage> make_system_log_storage();
 
 }  // namespace logger

@@ -88,9 +88,8 @@ class PosixLogStorage final : public LogStorage {
 
 }  // namespace
 
-LogStorage& system_log_storage() {
-  static PosixLogStorage storage;
-  return storage;
+std::unique_ptr<LogStorage> make_system_log_storage() {
+  return std::make_unique<PosixLogStorage>();
 }
 
 }  // namespace logger

@@ -106,9 +106,8 @@ class Win32LogStorage final : public LogStorage {
 
 }  // namespace
 
-LogStorage& system_log_storage() {
-  static Win32LogStorage storage;
-  return storage;
+std::unique_ptr<LogStorage> make_system_log_storage() {
+  return std::make_unique<Win32LogStorage>();
 }
 
 }  // namespace logger

@@ -6,17 +6,12 @@
 #include <string_view>
 
 #include "Crea_log_PM10/line_reader.hpp"
-#include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/port_notices.hpp"
 #include "Crea_log_PM10/record.hpp"
+#include "Crea_log_PM10/statements.hpp"
 #include "console/answers/answers.hpp"
-#include "console/keyboard/keyboard.hpp"
 #include "console/keyboard/keys.hpp"
-#include "console/lifetime/call_levels.hpp"
-#include "console/lifetime/end_sequence.hpp"
-#include "console/screen/console.hpp"
-#include "serial/port_table.hpp"
-#include "values/clock.hpp"
+#include "console/lifetime/cancellation.hpp"
 #include "values/date_style.hpp"
 #include "values/number.hpp"
 #include "values/pause.hpp"
@@ -34,12 +29,16 @@ constexpr std::int32_t kDataBits = 8;
 constexpr std::int32_t kStopBits = 1;
 
 // Reads the keys that wait: true when one of them is Esc. Every other key is
-// dropped, as the acquisition has no use for it.
-bool esc_among_waiting_keys() {
-  console::keyboard_poll_all();
+// dropped, as the acquisition has no use for it. An interruption key runs
+// the cancellation.
+bool esc_among_waiting_keys(console::Dialogue& dialogue) {
+  if (console::keys::is_interruption(dialogue.keyboard.poll_all())) {
+    console::cancellation(dialogue.console, dialogue.levels, dialogue.end);
+    return false;
+  }
   // The poll has taken in every waiting event, so the queue holds all there
   // is: reading it needs no further look at the console.
-  console::TypeAheadQueue& queue = console::keyboard().queue();
+  console::TypeAheadQueue& queue = dialogue.keyboard.queue();
   while (const std::optional<console::InputEvent> entry = queue.pop()) {
     if (entry->is_key() && entry->key == console::keys::escape) return true;
   }
@@ -55,77 +54,83 @@ bool esc_among_waiting_keys() {
 // out its limit always leads to a look, and so does every record.
 class FlowReaderEvents final : public ReaderEvents {
  public:
-  FlowReaderEvents(console::Console& screen, values::Clock& clock)
-      : screen_(screen), clock_(clock), last_look_(clock.milliseconds()) {}
+  FlowReaderEvents(console::Dialogue& dialogue, values::Clock& clock)
+      : dialogue_(dialogue), clock_(clock), last_look_(clock.milliseconds()) {}
   bool should_stop() override {
-    if (console::end_requested()) return true;
+    if (dialogue_.end.requested()) return true;
     const std::uint32_t now = clock_.milliseconds();
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
-    return esc_among_waiting_keys();
+    return esc_among_waiting_keys(dialogue_) || dialogue_.end.requested();
   }
-  void notice(std::string_view line) override { screen_.line_output(line); }
-  void statement(int number) override { console::call_levels().set_statement(number); }
+  void notice(std::string_view line) override { dialogue_.console.line_output(line); }
+  void statement(int number) override { dialogue_.levels.set_statement(number); }
 
  private:
   static constexpr std::uint32_t kKeyLookPeriodMs = 250;
-  console::Console& screen_;
+  console::Dialogue& dialogue_;
   values::Clock& clock_;
   std::uint32_t last_look_;
 };
 
-// Once the end is requested nothing more of the flow runs.
-void end_if_requested() {
-  if (console::end_requested()) console::end_sequence(0);
-}
-
 class Flow {
  public:
-  Flow() : screen_(console::the_console()), levels_(console::call_levels()) {}
+  explicit Flow(FlowParts& parts)
+      : parts_(parts),
+        screen_(parts.dialogue.console),
+        levels_(parts.dialogue.levels),
+        end_(parts.dialogue.end),
+        milliseconds_(parts.clock) {}
 
-  [[noreturn]] void run() {
+  int run() {
     console::ScopedCallLevel main_level(levels_, "MAIN", kModule);
     banner();
-    const values::Answer port_answer = ask(21, "Inserire il numero della porta seriale: ");
+    const values::Answer port_answer =
+        ask(statement::ask_port, "Inserire il numero della porta seriale: ");
     const values::Answer choice =
-        ask(22, "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: ");
-    at(24);
-    LogFile log(system_log_storage(), [this](std::string_view line) { screen_.line_output(line); });
-    log.prepare(choice);
+        ask(statement::ask_log_choice,
+            "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: ");
+    at(statement::prepare_log);
+    parts_.log.prepare(choice);
     const std::int32_t port = serial::port_number_from(port_answer);
     set_up_port(port);
-    acquire(port, log);
-    serial::ports().close(port);
-    console::end_sequence(0);
+    acquire(port);
+    parts_.ports.close(port);
+    return 0;
   }
 
  private:
-  void at(int statement) {
-    levels_.set_statement(statement);
+  // Once the end is requested nothing more of the flow runs.
+  void end_if_requested() {
+    if (end_.requested()) throw console::ProgramEnd{0};
+  }
+
+  void at(int number) {
+    levels_.set_statement(number);
     end_if_requested();
   }
 
   void banner() {
-    at(9);
+    at(statement::clear_screen);
     screen_.clear_screen();
     screen_.set_cursor(0, 0);
-    at(11);
+    at(statement::banner_title);
     screen_.line_output("Acquisizione da seriale 9600,N,8,1 1800 dati positivi o negativi");
-    at(12);
+    at(statement::banner_gap);
     screen_.line_output("  ");
-    at(13);
+    at(statement::banner_log);
     screen_.line_output("Visualizza il dato e accoda il dato sul file air-voltage.log");
-    at(14);
+    at(statement::banner_end);
     screen_.line_output("  ");
-    at(17);
+    at(statement::date_pattern);
     style_.set_date_pattern("yyyy-mm-dd");
-    at(18);
+    at(statement::date_century);
     style_.set_century(true);
   }
 
-  values::Answer ask(int statement, std::string_view prompt) {
-    at(statement);
-    const values::Answer answer = console::question(prompt);
+  values::Answer ask(int number, std::string_view prompt) {
+    at(number);
+    const values::Answer answer = console::question(parts_.dialogue, prompt);
     end_if_requested();
     return answer;
   }
@@ -133,12 +138,12 @@ class Flow {
   // Open, init and flush; the operator hears of a port that is not usable,
   // and the line reader keeps trying it.
   void set_up_port(std::int32_t port) {
-    serial::PortTable& ports = serial::ports();
-    at(29);
+    serial::PortTable& ports = parts_.ports;
+    at(statement::open_port);
     const bool opened = ports.open(port);
-    at(30);
+    at(statement::init_port);
     const bool initialised = ports.init(port, kBaud, kParity, kDataBits, kStopBits);
-    at(31);
+    at(statement::flush_port);
     ports.flush(port);
     if (!opened || !initialised) {
       screen_.line_output(port_unavailable_notice(port));
@@ -146,44 +151,47 @@ class Flow {
     }
   }
 
-  void acquire(std::int32_t port, LogFile& log) {
-    values::Clock& clock = values::system_clock();
-    FlowReaderEvents events(screen_, clock);
+  void acquire(std::int32_t port) {
+    values::Clock& clock = parts_.clock;
+    FlowReaderEvents events(parts_.dialogue, clock);
+    const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
-      at(33);
+      at(statement::window_start);
       values::Number window_sum = values::Number::of_whole(0);
       for (std::int64_t line = 0; line < kWindowSize; ++line) {
-        at(34);
-        at(35);
+        at(statement::read_line);
         std::optional<values::Number> value;
         {
           console::ScopedCallLevel reader_level(levels_, "LEGGEDASERIALE", kModule);
-          value = LEGGEDASERIALE(serial::ports(), clock, port, reader_setup_, events);
+          value = LEGGEDASERIALE(parts_.ports, clock, port, reader_setup_, events);
         }
         end_if_requested();
         // Esc while a line was awaited: the partial line makes no record.
         if (!value) return;
-        at(36);
+        at(statement::add_to_window);
         window_sum = values::add(window_sum, *value);
-        at(37);
-        values::pause(kPauseMs, clock, values::system_milliseconds(), console::end_requested);
+        at(statement::pause_after_line);
+        values::pause(kPauseMs, clock, milliseconds_, end_requested);
       }
-      at(40);
+      at(statement::divide_window);
       const double reading = values::divide(window_sum, kWindowSize);
-      at(58);
+      at(statement::make_record);
       const std::string record = record_text(style_, clock, reading);
-      at(59);
+      at(statement::show_record);
       screen_.line_output(record + std::string(kEchoSuffix));
-      at(60);
-      log.append(record);
+      at(statement::append_record);
+      parts_.log.append(record);
       end_if_requested();
-      if (esc_among_waiting_keys()) return;
+      if (esc_among_waiting_keys(parts_.dialogue)) return;
       end_if_requested();
     }
   }
 
+  FlowParts& parts_;
   console::Console& screen_;
   console::CallLevels& levels_;
+  console::EndRequest& end_;
+  values::MillisecondClock milliseconds_;
   values::DateStyle style_;
   ReaderSetup reader_setup_{
       serial::LineSettings{kBaud, std::string(kParity), kDataBits, kStopBits}};
@@ -191,6 +199,6 @@ class Flow {
 
 }  // namespace
 
-void MAIN() { Flow().run(); }
+int MAIN(FlowParts& parts) { return Flow(parts).run(); }
 
 }  // namespace logger

@@ -3,6 +3,7 @@
 // can be driven by a fake clock in tests.
 
 #include <cstdint>
+#include <memory>
 
 namespace values {
 
@@ -29,6 +30,6 @@ class Clock {
 };
 
 // The real clock of this platform (a back end of its own per platform).
-Clock& system_clock();
+std::unique_ptr<Clock> make_system_clock();
 
 }  // namespace values

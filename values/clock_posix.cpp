@@ -41,9 +41,6 @@ class PosixClock final : public Clock {
 
 }  // namespace
 
-Clock& system_clock() {
-  static PosixClock clock;
-  return clock;
-}
+std::unique_ptr<Clock> make_system_clock() { return std::make_unique<PosixClock>(); }
 
 }  // namespace values

@@ -23,9 +23,6 @@ class Win32Clock final : public Clock {
 
 }  // namespace
 
-Clock& system_clock() {
-  static Win32Clock clock;
-  return clock;
-}
+std::unique_ptr<Clock> make_system_clock() { return std::make_unique<Win32Clock>(); }
 
 }  // namespace values

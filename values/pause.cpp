@@ -28,9 +28,4 @@ void pause(std::int64_t milliseconds, Clock& clock, MillisecondClock& ms_clock,
   }
 }
 
-MillisecondClock& system_milliseconds() {
-  static MillisecondClock clock(system_clock());
-  return clock;
-}
-
 }  // namespace values

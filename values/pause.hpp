@@ -28,7 +28,4 @@ class MillisecondClock {
 void pause(std::int64_t milliseconds, Clock& clock, MillisecondClock& ms_clock,
            const std::function<bool()>& end_requested);
 
-// The process-wide millisecond clock over values::system_clock().
-MillisecondClock& system_milliseconds();
-
 }  // namespace values

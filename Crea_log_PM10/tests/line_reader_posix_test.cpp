@@ -46,7 +46,7 @@ class LineReaderPtyTest : public ::testing::Test {
   void TearDown() override { ports.close_all(); }
 
   std::optional<values::Number> read() {
-    return LEGGEDASERIALE(ports, values::system_clock(), kPort, setup, events);
+    return LEGGEDASERIALE(ports, *clock, kPort, setup, events);
   }
   void expect_value(std::int64_t expected) {
     const auto value = read();
@@ -56,6 +56,7 @@ class LineReaderPtyTest : public ::testing::Test {
   }
 
   std::unique_ptr<serial::testing::PtyPair> pty = std::make_unique<serial::testing::PtyPair>(kPort);
+  const std::unique_ptr<values::Clock> clock = values::make_system_clock();
   serial::PortTable ports{serial::system_device_opener()};
   ReaderSetup setup;
   PtyEvents events;

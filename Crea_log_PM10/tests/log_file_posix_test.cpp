@@ -18,6 +18,7 @@
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/record.hpp"
+#include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 
@@ -52,8 +53,7 @@ int append_under_size_limit(const std::string& name) {
 
   std::vector<std::string> notices;
   logger::LogFile log(
-      logger::system_log_storage(), [&](std::string_view line) { notices.emplace_back(line); },
-      name);
+      log_test::disk_storage(), [&](std::string_view line) { notices.emplace_back(line); }, name);
   log.prepare(values::Answer{});
   for (int n = 1; n <= 5; ++n) log.append(record(n));
   if (log.kept() != 2) return 11;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/record.hpp"
+#include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 #include "log_test_platform.hpp"
@@ -88,7 +89,7 @@ TEST_P(LogPreparation, CreatesOrKeepsTheLog) {
   if (c.log_present) write_file(name, old);
 
   logger::LogFile log(
-      logger::system_log_storage(), [](std::string_view) {}, name);
+      log_test::disk_storage(), [](std::string_view) {}, name);
   log.prepare(c.choice);
 
   ASSERT_TRUE(std::filesystem::is_regular_file(name));
@@ -167,8 +168,7 @@ TEST_F(LogFileTest, RecordsThatCannotBeWrittenWaitInMemoryUntilTheLogIsBack) {
 
 TEST_F(LogFileTest, PastTheMemoryBoundTheOldestRecordsAreDroppedAndCounted) {
   logger::LogFile small(
-      logger::system_log_storage(), [this](std::string_view l) { notices_.emplace_back(l); }, name_,
-      3);
+      log_test::disk_storage(), [this](std::string_view l) { notices_.emplace_back(l); }, name_, 3);
   block_log();
   for (int n = 1; n <= 5; ++n) small.append(record(n));
   EXPECT_EQ(small.kept(), 3u);
@@ -191,7 +191,7 @@ TEST_F(LogFileTest, AnotherWriterAtTheSameTimeCannotSplitARecord) {
   log_.prepare(Number::of_whole(0));
   std::atomic<bool> stop{false};
   std::thread other([&] {
-    logger::LogStorage& storage = logger::system_log_storage();
+    logger::LogStorage& storage = log_test::disk_storage();
     for (int n = 0; !stop && n < 200000; ++n) {
       const auto handle = storage.open_append(name_);
       for (int k = 0; k < 50 && !stop; ++k) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/log_file.hpp"
+#include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 
@@ -42,7 +43,7 @@ TEST(LogFileWin32, HiddenOrSystemFilesDoNotCountAsTheLog) {
   log_test::TempDir dir;
   const std::string name = dir.file("air-voltage.log");
   log_test::write_file(name, "old\r\n");
-  logger::LogStorage& storage = logger::system_log_storage();
+  logger::LogStorage& storage = log_test::disk_storage();
   EXPECT_TRUE(storage.exists(name));
   for (const DWORD mark : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
     ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), mark));

@@ -8,6 +8,7 @@
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
+#include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_temp_dir.hpp"
 
 namespace log_test {
@@ -16,7 +17,7 @@ struct LogOnDisk {
   TempDir dir;
   std::string name = dir.file("air-voltage.log");
   std::vector<std::string> notices;
-  logger::LogFile log{logger::system_log_storage(),
+  logger::LogFile log{log_test::disk_storage(),
                       [this](std::string_view line) { notices.emplace_back(line); }, name};
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_temp_dir.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ using Storage = logger::LogStorage;
 TEST(LogStorage, AppendsAtTheEndAndKnowsWhereItsAppendEnded) {
   log_test::TempDir dir;
   const std::string name = dir.file("air-voltage.log");
-  Storage& storage = logger::system_log_storage();
+  Storage& storage = log_test::disk_storage();
   EXPECT_FALSE(storage.exists(name));
 
   const Storage::Handle made = storage.open_append(name);  // a missing log is made
@@ -43,7 +44,7 @@ TEST(LogStorage, CreateEmptiesTheFile) {
   log_test::TempDir dir;
   const std::string name = dir.file("air-voltage.log");
   log_test::write_file(name, "old\r\n");
-  Storage& storage = logger::system_log_storage();
+  Storage& storage = log_test::disk_storage();
   EXPECT_TRUE(storage.close(storage.create(name)));
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
 }
@@ -52,14 +53,14 @@ TEST(LogStorage, ADirectoryOfThatNameIsNoLog) {
   log_test::TempDir dir;
   const std::string name = dir.file("air-voltage.log");
   std::filesystem::create_directory(name);
-  Storage& storage = logger::system_log_storage();
+  Storage& storage = log_test::disk_storage();
   EXPECT_FALSE(storage.exists(name));
   EXPECT_EQ(storage.create(name), Storage::kInvalid);
   EXPECT_EQ(storage.open_append(name), Storage::kInvalid);
 }
 
 TEST(LogStorage, TheInvalidHandleActsOnNoFile) {
-  Storage& storage = logger::system_log_storage();
+  Storage& storage = log_test::disk_storage();
   EXPECT_EQ(storage.append(Storage::kInvalid, "x"), -1);
   EXPECT_EQ(storage.last_byte(Storage::kInvalid), -1);
   EXPECT_EQ(storage.size(Storage::kInvalid), -1);

@@ -1,16 +1,17 @@
 #include "console/answers/answers.hpp"
 
 #include "console/answers/line_input.hpp"
-#include "console/lifetime/end_sequence.hpp"
+#include "console/lifetime/end_request.hpp"
 
 namespace console {
 
-values::Answer question(std::string_view prompt) {
-  const std::string text = line_input(prompt);
+values::Answer question(Dialogue& dialogue, std::string_view prompt) {
+  const std::string text =
+      line_input(prompt, dialogue.console, dialogue.keyboard, dialogue.end, dialogue.levels);
   // An interruption during the line: what was typed is not an answer.
-  if (end_requested()) return values::Answer{};
+  if (dialogue.end.requested()) return values::Answer{};
   if (std::optional<values::Answer> answer = parse_answer(text)) return *answer;
-  fatal_error_stop(bad_answer_error(text));
+  fatal_error_stop(dialogue, bad_answer_error(text));
 }
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/answers/dialogue.hpp"
 #include "console/answers/fatal_error.hpp"
 #include "values/number.hpp"
 
@@ -26,7 +27,7 @@ FatalError bad_answer_error(std::string_view text);
 // Line input with the prompt, then the answer. A bad answer runs the fatal
 // error stop and does not return. When the end of the program is requested
 // during the line input, the answer is no value and the caller is expected
-// to look at end_requested().
-values::Answer question(std::string_view prompt);
+// to look at the end request.
+values::Answer question(Dialogue& dialogue, std::string_view prompt);
 
 }  // namespace console

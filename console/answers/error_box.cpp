@@ -184,12 +184,14 @@ int run_error_box(Console& console, Keyboard& keyboard, const EndRequest& end,
   current = std::clamp(current, 0, count - 1);
   Box box(console, layout, choices);
   box.draw(current);
-  const std::function<void()> take_down = [&box] { box.take_down(); };
-
   int taken = -1;
   while (!end.requested()) {
-    const std::optional<InputEvent> input = keyboard.read_key_or_mouse(true, take_down);
+    const std::optional<InputEvent> input = keyboard.read_key_or_mouse(true);
     if (!input) break;
+    if (input->is_key() && keys::is_interruption(input->key)) {
+      taken = error_box_interrupted;
+      break;
+    }
     if (input->kind == InputEvent::Kind::mouse) {
       taken = box.clicked(input->mouse);
       if (taken >= 0) break;

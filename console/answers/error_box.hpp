@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/keyboard/keyboard.hpp"
-#include "console/lifetime/end_sequence.hpp"
+#include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 
 namespace console {
@@ -43,10 +43,13 @@ struct ErrorBoxLayout {
 ErrorBoxLayout layout_error_box(int rows, int cols, int cursor_row, std::string_view message,
                                 const std::vector<std::string>& choices);
 
+// run_error_box's answer to an interruption key: the box is down, so the
+// caller's cancellation report is written over what the box covered.
+inline constexpr int error_box_interrupted = -2;
+
 // Shows the box with `current` as the current choice and returns the index
-// of the choice taken, or -1 when it was closed with Esc or the end of the
-// program was requested (an interruption key: the box is taken down before
-// the cancellation report is written).
+// of the choice taken, -1 when it was closed with Esc or the end of the
+// program was requested, or error_box_interrupted.
 int run_error_box(Console& console, Keyboard& keyboard, const EndRequest& end,
                   std::string_view message, const std::vector<std::string>& choices, int current);
 

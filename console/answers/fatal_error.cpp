@@ -1,24 +1,30 @@
 #include "console/answers/fatal_error.hpp"
 
 #include "console/answers/error_box.hpp"
+#include "console/lifetime/cancellation.hpp"
 
 namespace console {
 
-bool error_box_until_quit(Console& console, Keyboard& keyboard, const EndRequest& end,
-                          const FatalError& error) {
+bool error_box_until_quit(Dialogue& dialogue, const FatalError& error) {
   const std::string message = error.message();
   constexpr int quit = 0;
-  while (!end.requested()) {
-    if (run_error_box(console, keyboard, end, message, error.choices, quit) == quit) return true;
+  while (!dialogue.end.requested()) {
+    const int taken = run_error_box(dialogue.console, dialogue.keyboard, dialogue.end, message,
+                                    error.choices, quit);
+    if (taken == quit) return true;
+    if (taken == error_box_interrupted) {
+      cancellation(dialogue.console, dialogue.levels, dialogue.end);
+      return false;
+    }
   }
   return false;
 }
 
-void fatal_error_stop(const FatalError& error) {
-  Console& console = the_console();
-  if (!error_box_until_quit(console, keyboard(), end_request(), error)) end_sequence(0);
-  console.error_output(fatal_report(error, call_levels()));
-  end_sequence(1);
+void fatal_error_stop(Dialogue& dialogue, const FatalError& error) {
+  if (!error_box_until_quit(dialogue, error)) throw ProgramEnd{0};
+  dialogue.console.error_output(fatal_report(error, dialogue.levels));
+  dialogue.end.request();
+  throw ProgramEnd{1};
 }
 
 }  // namespace console

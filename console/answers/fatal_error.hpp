@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keyboard/keyboard.hpp"
+#include "console/answers/dialogue.hpp"
 #include "console/lifetime/call_levels.hpp"
-#include "console/lifetime/end_sequence.hpp"
-#include "console/screen/console.hpp"
 
 namespace console {
 
@@ -28,14 +26,14 @@ std::string fatal_report(const FatalError& error, const CallLevels& levels);
 
 // The error box for the error, again and again with "Quit" current after
 // Esc or "Retry", until "Quit" is taken (true) or the end of the program is
-// requested (false).
-bool error_box_until_quit(Console& console, Keyboard& keyboard, const EndRequest& end,
-                          const FatalError& error);
+// requested (false). An interruption key takes the box down, then runs the
+// cancellation.
+bool error_box_until_quit(Dialogue& dialogue, const FatalError& error);
 
 // Shows the error box until "Quit" is taken, writes the fatal report by
-// error stream output and runs the end sequence with status 1. An
-// interruption key while the box is open ends the program with status 0
-// and no fatal report (the cancellation has written its own).
-[[noreturn]] void fatal_error_stop(const FatalError& error);
+// error stream output and leaves for the end sequence with status 1
+// (throws ProgramEnd). An interruption key while the box is open leaves
+// with status 0 and no fatal report (the cancellation has written its own).
+[[noreturn]] void fatal_error_stop(Dialogue& dialogue, const FatalError& error);
 
 }  // namespace console

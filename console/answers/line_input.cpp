@@ -1,16 +1,21 @@
 #include "console/answers/line_input.hpp"
 
 #include "console/keyboard/keys.hpp"
+#include "console/lifetime/cancellation.hpp"
 
 namespace console {
 
 std::string line_input(std::string_view prompt, Console& console, Keyboard& keyboard,
-                       const EndRequest& end, CallLevels& levels) {
+                       EndRequest& end, CallLevels& levels) {
   ScopedCallLevel level(levels, "LINEINPUT", "");
   console.line_output(prompt);
   std::string answer;
   while (!end.requested()) {
     const int key = keyboard.read_key(true);
+    if (keys::is_interruption(key)) {
+      cancellation(console, levels, end);
+      break;
+    }
     if (key == keys::enter) break;
     if (key == keys::backspace || key == keys::left) {
       if (!answer.empty()) {
@@ -24,10 +29,6 @@ std::string line_input(std::string_view prompt, Console& console, Keyboard& keyb
     }
   }
   return answer;
-}
-
-std::string line_input(std::string_view prompt) {
-  return line_input(prompt, the_console(), keyboard(), end_request(), call_levels());
 }
 
 }  // namespace console

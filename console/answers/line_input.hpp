@@ -7,7 +7,7 @@
 
 #include "console/keyboard/keyboard.hpp"
 #include "console/lifetime/call_levels.hpp"
-#include "console/lifetime/end_sequence.hpp"
+#include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 
 namespace console {
@@ -19,12 +19,10 @@ inline constexpr std::size_t longest_answer = 255;
 // (never 127) are echoed and kept up to longest_answer, 8 and 19 delete the
 // last kept one (never the prompt), every other code is ignored. Enter is
 // not echoed. Returns at once, with what was typed, once the end is
-// requested. While it runs, LINEINPUT (statement 0, no module) is the
-// innermost call level.
+// requested. An interruption key runs the cancellation, whose report shows
+// LINEINPUT (statement 0, no module) as the innermost call level, as it is
+// while the line input runs.
 std::string line_input(std::string_view prompt, Console& console, Keyboard& keyboard,
-                       const EndRequest& end, CallLevels& levels);
-
-// The same on this process's console and keyboard.
-std::string line_input(std::string_view prompt);
+                       EndRequest& end, CallLevels& levels);
 
 }  // namespace console

@@ -3,9 +3,11 @@
 // one console input event at a time, never waiting. Each platform has one
 // back end over the console set up by setup_console(); tests use a fake.
 
+#include <memory>
 #include <optional>
 
 #include "console/keyboard/keys_event.hpp"
+#include "values/clock.hpp"
 
 namespace console {
 
@@ -17,7 +19,8 @@ class InputDevice {
   virtual std::optional<InputEvent> next_event() = 0;
 };
 
-// The console input of this process (valid after setup_console()).
-InputDevice& console_input_device();
+// The input of the console that setup_console() opened; `clock` stamps the
+// bytes of a terminal (the key decoder tells Esc from Alt+key by time).
+std::unique_ptr<InputDevice> make_console_input_device(values::Clock& clock);
 
 }  // namespace console

@@ -54,10 +54,9 @@ std::optional<InputEvent> TerminalInputDevice::next_event() {
   return decoded_[next_++];
 }
 
-InputDevice& console_input_device() {
-  static TerminalInputDevice device([] { return terminal_fd(); }, values::system_clock(),
-                                    [] { return terminal_cooked_bytes(); });
-  return device;
+std::unique_ptr<InputDevice> make_console_input_device(values::Clock& clock) {
+  return std::make_unique<TerminalInputDevice>([] { return terminal_fd(); }, clock,
+                                               [] { return terminal_cooked_bytes(); });
 }
 
 }  // namespace console

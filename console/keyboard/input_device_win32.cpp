@@ -66,9 +66,8 @@ class ConsoleInputDevice : public InputDevice {
 
 }  // namespace
 
-InputDevice& console_input_device() {
-  static ConsoleInputDevice device;
-  return device;
+std::unique_ptr<InputDevice> make_console_input_device(values::Clock&) {
+  return std::make_unique<ConsoleInputDevice>();
 }
 
 }  // namespace console

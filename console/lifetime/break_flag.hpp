@@ -20,9 +20,6 @@ class BreakFlag {
   std::atomic<bool> raised_{false};
 };
 
-// The flag of this process.
-BreakFlag& break_flag() noexcept;
-
 // The console's control events, as the Windows console numbers them.
 namespace control_event {
 inline constexpr unsigned long ctrl_c = 0;
@@ -42,7 +39,9 @@ bool handle_control_event(unsigned long event_type, BreakFlag& flag) noexcept;
 // POSIX: SIGQUIT raises the break flag; SIGHUP, SIGINT and SIGTERM put the
 // terminal back and end the process at once, without a report, by the
 // signal itself (so the parent sees 128 + the signal number).
-// Called once, after the console is set up.
-void install_interruption_handlers();
+// Called once, after the console is set up. The handlers keep a pointer to
+// `flag` (the only thing they touch besides the terminal restore), so it
+// must outlive the program's flow.
+void install_interruption_handlers(BreakFlag& flag);
 
 }  // namespace console

@@ -14,11 +14,6 @@ void CallLevels::pop() {
   if (!levels_.empty()) levels_.erase(levels_.begin());
 }
 
-CallLevels& call_levels() {
-  static CallLevels levels;
-  return levels;
-}
-
 ScopedCallLevel::ScopedCallLevel(CallLevels& levels, std::string_view name, std::string_view module)
     : levels_(levels) {
   levels_.push(name, module);

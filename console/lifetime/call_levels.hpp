@@ -29,15 +29,10 @@ class CallLevels {
   std::vector<CallLevel> levels_;  // front is the innermost
 };
 
-// The levels of this process.
-CallLevels& call_levels();
-
 // Pushes a level for the lifetime of the object.
 class ScopedCallLevel {
  public:
   ScopedCallLevel(CallLevels& levels, std::string_view name, std::string_view module);
-  ScopedCallLevel(std::string_view name, std::string_view module)
-      : ScopedCallLevel(call_levels(), name, module) {}
   ~ScopedCallLevel() { levels_.pop(); }
   ScopedCallLevel(const ScopedCallLevel&) = delete;
   ScopedCallLevel& operator=(const ScopedCallLevel&) = delete;

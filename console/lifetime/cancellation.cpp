@@ -1,13 +1,10 @@
 #include "console/lifetime/cancellation.hpp"
 
-#include "console/lifetime/end_sequence.hpp"
-#include "console/screen/console.hpp"
-
 namespace console {
 
-void cancellation() {
-  the_console().error_output(cancellation_report(call_levels()));
-  request_end();
+void cancellation(Console& console, const CallLevels& levels, EndRequest& end) {
+  console.error_output(cancellation_report(levels));
+  end.request();
 }
 
 }  // namespace console

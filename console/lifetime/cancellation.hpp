@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/lifetime/call_levels.hpp"
+#include "console/lifetime/end_request.hpp"
+#include "console/screen/console.hpp"
 
 namespace console {
 
@@ -13,8 +15,8 @@ namespace console {
 // characters and ended by CR LF.
 std::string cancellation_report(const CallLevels& levels);
 
-// Error stream output of the report for this process's call levels, then
-// the end request. The caller's loop notices the request and returns.
-void cancellation();
+// Error stream output of the report, then the end request. Run by whoever
+// read the interruption key; the caller's loop notices the request.
+void cancellation(Console& console, const CallLevels& levels, EndRequest& end);
 
 }  // namespace console

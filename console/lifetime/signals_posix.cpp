@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include "console/lifetime/break_flag.hpp"
 #include "console/screen/console.hpp"
 
@@ -12,7 +14,14 @@ namespace console {
 
 namespace {
 
-extern "C" void on_quit_signal(int) { break_flag().raise(); }
+// The one thing the quit signal touches; constant-initialised so that a
+// signal arriving at any moment finds it.
+constinit std::atomic<BreakFlag*> g_flag{nullptr};
+static_assert(std::atomic<BreakFlag*>::is_always_lock_free);
+
+extern "C" void on_quit_signal(int) {
+  if (BreakFlag* flag = g_flag.load()) flag->raise();
+}
 
 extern "C" void on_ending_signal(int signal_number) {
   restore_console_from_signal();
@@ -32,7 +41,8 @@ void install(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void install_interruption_handlers() {
+void install_interruption_handlers(BreakFlag& flag) {
+  g_flag.store(&flag);
   install(SIGQUIT, on_quit_signal, SA_RESTART);
   for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
     install(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);

@@ -55,13 +55,12 @@ enum class ConsoleFailure { kAllocate, kOutput, kInput };
 std::string console_failure_report(ConsoleFailure failure);
 
 // Sets up the process's console (Windows: the console buffer and input;
-// POSIX: the controlling terminal /dev/tty, never standard input or output).
-// On failure writes console_failure_report() on standard error and returns
-// false; the caller then exits with status 1.
-bool setup_console();
-
-// The console made by setup_console(); only valid after it succeeded.
-Console& the_console();
+// POSIX: the controlling terminal /dev/tty, never standard input or output)
+// and returns it; it stays valid until the process ends, since the signal
+// and control-event handlers' terminal restore works on the same state. On
+// failure writes console_failure_report() on standard error and returns
+// nullptr; the caller then exits with status 1.
+Console* setup_console();
 
 // Shows what is pending and puts the console back as set-up found it (the
 // content and the cursor stay). Idempotent; does nothing before set-up.

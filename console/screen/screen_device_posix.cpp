@@ -193,10 +193,10 @@ bool stderr_is_the_terminal() {
   return session != -1 && session == ::getsid(0);
 }
 
-bool fail(ConsoleFailure failure) {
+Console* fail(ConsoleFailure failure) {
   const std::string report = console_failure_report(failure);
   write_all(STDERR_FILENO, report.data(), report.size());
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -205,8 +205,8 @@ int terminal_fd() { return g_fd; }
 
 std::size_t terminal_cooked_bytes() { return g_cooked_bytes; }
 
-bool setup_console() {
-  if (g_console) return true;
+Console* setup_console() {
+  if (g_console) return &*g_console;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(ConsoleFailure::kAllocate);
   struct termios modes {};
@@ -245,10 +245,8 @@ bool setup_console() {
   write_all(fd, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);
   g_console.emplace(*g_device, Screen(size.rows, size.cols));
   g_console->show();
-  return true;
+  return &*g_console;
 }
-
-Console& the_console() { return *g_console; }
 
 void restore_console() {
   if (!g_console) return;

@@ -114,14 +114,14 @@ HANDLE open_console(const wchar_t* name) {
                      nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-bool fail(ConsoleFailure failure) {
+Console* fail(ConsoleFailure failure) {
   const std::string report = console_failure_report(failure);
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (err != nullptr && err != INVALID_HANDLE_VALUE) {
     WriteFile(err, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
   }
-  return false;
+  return nullptr;
 }
 
 // The cells of the visible window, taken into the screen as they are: the
@@ -155,8 +155,8 @@ void set_control_event_function(ControlEventFunction function) {
   g_control_event_function.store(function);
 }
 
-bool setup_console() {
-  if (g_console) return true;
+Console* setup_console() {
+  if (g_console) return &*g_console;
   // ERROR_ACCESS_DENIED: the process has a console already (one without a
   // window of its own, as in a terminal under Wine).
   if (GetConsoleWindow() == nullptr && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED) {
@@ -201,10 +201,8 @@ bool setup_console() {
   g_device.emplace(g_out, errors_to_screen);
   g_console.emplace(*g_device, std::move(screen));
   g_console->show();
-  return true;
+  return &*g_console;
 }
-
-Console& the_console() { return *g_console; }
 
 void restore_console() {
   if (!g_console || g_restored) return;

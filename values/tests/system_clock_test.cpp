@@ -5,7 +5,7 @@
 namespace {
 
 TEST(SystemClock, LocalTimeIsACalendarReading) {
-  const values::CivilTime t = values::system_clock().local_now();
+  const values::CivilTime t = values::make_system_clock()->local_now();
   EXPECT_GE(t.year, 2000);
   EXPECT_GE(t.month, 1);
   EXPECT_LE(t.month, 12);
@@ -18,7 +18,8 @@ TEST(SystemClock, LocalTimeIsACalendarReading) {
 }
 
 TEST(SystemClock, MillisecondsMoveForwardAcrossASleep) {
-  auto& clock = values::system_clock();
+  const auto system_clock = values::make_system_clock();
+  values::Clock& clock = *system_clock;
   const std::uint32_t before = clock.milliseconds();
   clock.sleep_ms(20);
   EXPECT_GE(static_cast<std::uint32_t>(clock.milliseconds() - before), 15u);

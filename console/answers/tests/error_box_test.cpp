@@ -64,7 +64,9 @@ class ErrorBoxTest : public ::testing::Test {
   FakeClock clock;
   BreakFlag flag;
   EndRequest end;
-  Keyboard keyboard{input, clock, flag, end, [this] { end.request(); }};
+  Keyboard keyboard{input, clock, flag, end};
+  CallLevels levels;
+  Dialogue dialogue{console, keyboard, levels, end};
 };
 
 TEST_F(ErrorBoxTest, DrawsFrameMessageAndChoicesInTheirColours) {
@@ -149,20 +151,19 @@ TEST_F(ErrorBoxTest, ALeftClickOnAChoiceTakesIt) {
 TEST_F(ErrorBoxTest, UntilQuitShowsTheBoxAgainAfterRetryOrEsc) {
   FatalError error{1003, "Variable does not exist", "ABC", quit_retry};
   input.keys({right, enter, escape, 'r', right, right, enter});
-  EXPECT_TRUE(error_box_until_quit(console, keyboard, end, error));
+  EXPECT_TRUE(error_box_until_quit(dialogue, error));
   EXPECT_TRUE(input.events.empty());
   EXPECT_TRUE(screen_as_before());
 }
 
 TEST_F(ErrorBoxTest, AnInterruptionTakesTheBoxDownBeforeTheReport) {
-  Keyboard interrupted{input, clock, flag, end, [this] {
-                         EXPECT_TRUE(screen_as_before());
-                         console.error_output("\r\nCancelled at: MAIN (21)\r\n");
-                         end.request();
-                       }};
+  levels.push("MAIN", "");
+  levels.set_statement(21);
   input.keys({right, alt_c, enter});
   FatalError error{1449, "Syntax error", "&", {"Quit"}};
-  EXPECT_FALSE(error_box_until_quit(console, interrupted, end, error));
+  EXPECT_FALSE(error_box_until_quit(dialogue, error));
+  EXPECT_TRUE(end.requested());
+  // The report stands where the box was: the box came down first.
   EXPECT_EQ(device.row_text(before.cursor_row() + 1), "Cancelled at: MAIN (21)");
   EXPECT_EQ(input.events.size(), 1u);
 }

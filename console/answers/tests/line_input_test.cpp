@@ -28,7 +28,7 @@ class LineInputTest : public ::testing::Test {
   BreakFlag flag;
   EndRequest end;
   CallLevels levels;
-  Keyboard keyboard{input, clock, flag, end, [this] { end.request(); }};
+  Keyboard keyboard{input, clock, flag, end};
 };
 
 TEST_F(LineInputTest, EchoesTheAnswerAfterThePromptAndLeavesTheCursorThere) {
@@ -89,15 +89,14 @@ TEST_F(LineInputTest, KeysTypedBeforeTheQuestionAreTakenInOrder) {
 TEST_F(LineInputTest, IsTheInnermostLevelAndReturnsAtOnceOnAnInterruption) {
   levels.push("MAIN", "Crea_log_PM10");
   levels.set_statement(21);
-  std::string innermost;
   input.text("12");
   input.keys({keys::alt_c, '3', keys::enter});
-  Keyboard interrupted{input, clock, flag, end, [&] {
-                         innermost = levels.innermost()->name;
-                         end.request();
-                       }};
-  EXPECT_EQ(line_input(prompt, console, interrupted, end, levels), "12");
-  EXPECT_EQ(innermost, "LINEINPUT");
+  EXPECT_EQ(line_input(prompt, console, keyboard, end, levels), "12");
+  EXPECT_TRUE(end.requested());
+  // The cancellation report names the line input as the innermost level.
+  bool reported = false;
+  for (int r = 0; r < 10; ++r) reported = reported || row(r) == "Cancelled at: LINEINPUT (0)";
+  EXPECT_TRUE(reported);
   EXPECT_EQ(levels.innermost()->name, "MAIN");
   EXPECT_EQ(input.events.size(), 2u);  // nothing after the interruption was read
 }

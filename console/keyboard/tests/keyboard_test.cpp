@@ -14,11 +14,18 @@ class KeyboardTest : public ::testing::Test {
   FakeClock clock;
   BreakFlag flag;
   EndRequest end;
+  Keyboard keyboard{device, clock, flag, end};
   int interruptions = 0;
-  Keyboard keyboard{device, clock, flag, end, [this] {
-                      ++interruptions;
-                      end.request();
-                    }};
+
+  // What a caller does with a read's result: an interruption key runs the
+  // cancellation, which requests the end.
+  int handled(int key) {
+    if (keys::is_interruption(key)) {
+      ++interruptions;
+      end.request();
+    }
+    return key;
+  }
 };
 
 TEST_F(KeyboardTest, WithoutWaitLooksOnceAndGivesZero) {
@@ -41,13 +48,13 @@ TEST_F(KeyboardTest, EachTurnHandlesOneEventAndEventEntriesAreDropped) {
 TEST_F(KeyboardTest, MouseEntriesAreResultsForTheErrorBox) {
   const InputEvent click = InputEvent::of_mouse({2, 3, true, false});
   device.events = {InputEvent::of_focus(), click};
-  EXPECT_EQ(keyboard.read_key_or_mouse(true, {}), click);
+  EXPECT_EQ(keyboard.read_key_or_mouse(true), click);
 }
 
 TEST_F(KeyboardTest, InterruptionKeysAreNeverQueued) {
   device.keys({'a', keys::alt_c});
-  keyboard.poll();
-  keyboard.poll();
+  EXPECT_EQ(handled(keyboard.poll()), keys::none);
+  EXPECT_EQ(handled(keyboard.poll()), keys::alt_c);
   EXPECT_EQ(interruptions, 1);
   EXPECT_EQ(keyboard.queue().size(), 1u);
   // Once the end is requested, read key gives 0 at once without reading.
@@ -62,6 +69,7 @@ TEST_F(KeyboardTest, BreakFlagComesBeforeWaitingEventsAndCountsOnce) {
   device.keys({'a', 'b'});
   flag.raise();
   flag.raise();
+  EXPECT_EQ(handled(keyboard.read_key(true)), keys::ctrl_break);
   EXPECT_EQ(keyboard.read_key(true), keys::none);
   EXPECT_EQ(interruptions, 1);
   EXPECT_EQ(device.events.size(), 2u);
@@ -71,7 +79,7 @@ TEST_F(KeyboardTest, BreakFlagComesBeforeWaitingEventsAndCountsOnce) {
 TEST_F(KeyboardTest, InterruptionStillActsWithAFullQueue) {
   for (int i = 0; i < 60; ++i) device.keys({'1'});
   device.keys({keys::alt_c});
-  keyboard.poll_all();
+  handled(keyboard.poll_all());
   EXPECT_EQ(keyboard.queue().size(), TypeAheadQueue::capacity);
   EXPECT_EQ(interruptions, 1);
 }

@@ -62,12 +62,13 @@ TEST(TerminalBackEnd, RawWhileSetUpAndTheModesComeBackFromASignalHandlerRestore)
   const auto [status, received] = in_terminal([](int slave) {
     termios before{};
     tcgetattr(slave, &before);
-    if (!setup_console()) return 10;
+    Console* console = setup_console();
+    if (console == nullptr) return 10;
     termios raw{};
     tcgetattr(terminal_fd(), &raw);
     if (raw.c_lflag & (ICANON | ECHO | ISIG) || raw.c_iflag & (IXON | ICRNL)) return 11;
-    the_console().clear_screen();
-    the_console().line_output("ok\x1b");
+    console->clear_screen();
+    console->line_output("ok\x1b");
     restore_console_from_signal();
     restore_console_from_signal();
     restore_console();  // after the signal's restore: nothing more to do

@@ -14,10 +14,13 @@
 #include <string>
 
 #include "console/answers/answers.hpp"
+#include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keyboard.hpp"
+#include "console/keyboard/keys.hpp"
 #include "console/lifetime/break_flag.hpp"
 #include "console/lifetime/call_levels.hpp"
-#include "console/lifetime/end_sequence.hpp"
+#include "console/lifetime/cancellation.hpp"
+#include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 
 namespace {
@@ -34,15 +37,35 @@ std::string answer_text(const values::Answer& answer) {
 
 int main(int argc, char** argv) {
   const int statement = argc > 1 ? std::atoi(argv[1]) : 21;
-  if (!console::setup_console()) return 1;
-  console::install_interruption_handlers();
-  console::keyboard_poll();
-  if (console::end_requested()) console::end_sequence(0);
+  console::Console* screen = console::setup_console();
+  if (screen == nullptr) return 1;
+  static console::BreakFlag flag;
+  console::install_interruption_handlers(flag);
+  const auto clock = values::make_system_clock();
+  const auto input = console::make_console_input_device(*clock);
+  console::EndRequest end;
+  console::CallLevels levels;
+  console::Keyboard keyboard(*input, *clock, flag, end);
+  console::Dialogue dialogue{*screen, keyboard, levels, end};
+  const auto finish = [](int status) {
+    std::fflush(nullptr);
+    console::restore_console();
+    return status;
+  };
 
-  console::ScopedCallLevel main_level("MAIN", "Crea_log_PM10");
-  console::call_levels().set_statement(statement);
-  const values::Answer answer = console::question("Inserire il numero della porta seriale: ");
-  if (console::end_requested()) console::end_sequence(0);
-  console::the_console().line_output("Answer: " + answer_text(answer));
-  console::end_sequence(0);
+  try {
+    if (console::keys::is_interruption(keyboard.poll())) {
+      console::cancellation(*screen, levels, end);
+      return finish(0);
+    }
+    console::ScopedCallLevel main_level(levels, "MAIN", "Crea_log_PM10");
+    levels.set_statement(statement);
+    const values::Answer answer =
+        console::question(dialogue, "Inserire il numero della porta seriale: ");
+    if (end.requested()) return finish(0);
+    screen->line_output("Answer: " + answer_text(answer));
+    return finish(0);
+  } catch (const console::ProgramEnd& ending) {
+    return finish(ending.exit_status);
+  }
 }

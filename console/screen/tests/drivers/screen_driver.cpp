@@ -93,7 +93,7 @@ bool run(console::Console& console, std::string_view op) {
     const long count = std::strtol(std::string(arg).c_str(), nullptr, 10);
     for (long i = 0; i < count; ++i) console.line_output("2020-02-12 14:26:06 , 42.00");
   } else if (name == "sleep") {
-    values::system_clock().sleep_ms(
+    values::make_system_clock()->sleep_ms(
         static_cast<std::uint32_t>(std::strtoul(std::string(arg).c_str(), nullptr, 10)));
   } else {
     return false;
@@ -104,10 +104,11 @@ bool run(console::Console& console, std::string_view op) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!console::setup_console()) return 1;
+  console::Console* console = console::setup_console();
+  if (console == nullptr) return 1;
   int status = 0;
   for (int i = 1; i < argc && status == 0; ++i) {
-    if (!run(console::the_console(), argv[i])) status = 2;
+    if (!run(*console, argv[i])) status = 2;
   }
   console::restore_console();
   return status;

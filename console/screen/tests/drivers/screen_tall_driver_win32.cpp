@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(n), &written, nullptr);
 
-  if (!console::setup_console()) return 1;
-  console::Console& console = console::the_console();
+  console::Console* set_up = console::setup_console();
+  if (set_up == nullptr) return 1;
+  console::Console& console = *set_up;
   console.clear_screen();
   console.set_cursor(0, 0);
   for (int i = 1; i <= lines; ++i) console.line_output("line " + std::to_string(i));
