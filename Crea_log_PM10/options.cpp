@@ -14,7 +14,12 @@ constexpr std::int32_t kLastPort = 256;
 
 bool is_option_word(std::string_view word) { return !word.empty() && word.front() == '-'; }
 
-std::string quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string quoted(std::string_view value) {
+  std::string text(1, '"');
+  text.append(value);
+  text.push_back('"');
+  return text;
+}
 
 OptionError error(std::string message) { return OptionError{std::move(message)}; }
 

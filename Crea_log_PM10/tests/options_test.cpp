@@ -22,7 +22,11 @@ struct Case {
 
 std::string joined(const std::vector<std::string_view>& words) {
   std::string text;
-  for (const std::string_view word : words) text += "[" + std::string(word) + "]";
+  for (const std::string_view word : words) {
+    text.push_back('[');
+    text.append(word);
+    text.push_back(']');
+  }
   return text;
 }
 
