@@ -9,6 +9,8 @@
 #include <memory>
 #include <span>
 
+#include "serial/port_bindings.hpp"
+
 namespace serial {
 
 // Outcome of one system call, already translated where the system was called:
@@ -76,5 +78,9 @@ class DeviceOpener {
 
 // The opener of this platform's real devices.
 DeviceOpener& system_device_opener();
+
+// An opener of this platform's real devices that opens a bound port through
+// its path (port_bindings.hpp) and every other port as system_device_opener().
+std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings);
 
 }  // namespace serial

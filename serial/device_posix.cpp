@@ -209,8 +209,11 @@ class PosixDevice final : public Device {
 
 class PosixOpener final : public DeviceOpener {
  public:
+  explicit PosixOpener(PortBindings bindings) : bindings_(std::move(bindings)) {}
+
   OpenOutcome open(std::int32_t port) override {
-    const auto path = device_path(port);
+    // Looked up on every open: a bound path may lead elsewhere after a replug.
+    const auto path = device_path(port, bindings_);
     if (!path) return OpenOutcome{failure_from_errno(ENOENT), nullptr};
     // Non-blocking, so that the open does not wait for a carrier; O_NOCTTY so
     // that the port never becomes the program's controlling terminal.
@@ -237,13 +240,20 @@ class PosixOpener final : public DeviceOpener {
     }
     return OpenOutcome{DeviceStatus::success(), std::make_unique<PosixDevice>(fd)};
   }
+
+ private:
+  PortBindings bindings_;
 };
 
 }  // namespace
 
 DeviceOpener& system_device_opener() {
-  static PosixOpener opener;
+  static PosixOpener opener{PortBindings{}};
   return opener;
+}
+
+std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings) {
+  return std::make_unique<PosixOpener>(std::move(bindings));
 }
 
 }  // namespace serial

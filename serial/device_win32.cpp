@@ -18,6 +18,22 @@ OpenRequest open_request(std::int32_t port) {
   return OpenRequest{name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING};
 }
 
+OpenRequest open_request(std::int32_t port, const PortBindings& bindings) {
+  OpenRequest request = open_request(port);
+  const std::string* bound = bindings.path_of(port);
+  if (bound == nullptr || bound->empty()) return request;
+  const int size = static_cast<int>(bound->size());
+  const int wide_size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bound->data(), size, nullptr, 0);
+  // A name that is not UTF-8 opens nothing rather than some other device.
+  request.name.assign(static_cast<std::size_t>(wide_size > 0 ? wide_size : 0), L'\0');
+  if (wide_size > 0) {
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bound->data(), size, request.name.data(),
+                        wide_size);
+  }
+  return request;
+}
+
 void overwrite_line_settings(DCB& dcb, const LineConfig& config) {
   if (config.baud != 0) dcb.BaudRate = static_cast<DWORD>(config.baud);
   dcb.fBinary = 1;
@@ -136,20 +152,29 @@ class Win32Device final : public Device {
 
 class Win32Opener final : public DeviceOpener {
  public:
+  explicit Win32Opener(PortBindings bindings) : bindings_(std::move(bindings)) {}
+
   OpenOutcome open(std::int32_t port) override {
-    const win32::OpenRequest request = win32::open_request(port);
+    const win32::OpenRequest request = win32::open_request(port, bindings_);
     const HANDLE handle = CreateFileW(request.name.c_str(), request.access, request.share_mode,
                                       nullptr, request.creation, request.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return OpenOutcome{last_failure(), nullptr};
     return OpenOutcome{DeviceStatus::success(), std::make_unique<Win32Device>(handle)};
   }
+
+ private:
+  PortBindings bindings_;
 };
 
 }  // namespace
 
 DeviceOpener& system_device_opener() {
-  static Win32Opener opener;
+  static Win32Opener opener{PortBindings{}};
   return opener;
+}
+
+std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings) {
+  return std::make_unique<Win32Opener>(std::move(bindings));
 }
 
 }  // namespace serial

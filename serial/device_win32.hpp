@@ -21,6 +21,8 @@ struct OpenRequest {
 };
 
 OpenRequest open_request(std::int32_t port);
+// The same with the name of a path bound to the port (UTF-8) instead, when one is.
+OpenRequest open_request(std::int32_t port, const PortBindings& bindings);
 
 // Overwrites the fields of a DCB that GetCommState returned; the rest stay.
 void overwrite_line_settings(DCB& dcb, const LineConfig& config);

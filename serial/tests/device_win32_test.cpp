@@ -29,6 +29,16 @@ TEST(Win32OpenRequest, ExclusiveSynchronousOpenOfTheComDevice) {
   }
 }
 
+TEST(Win32OpenRequest, ABoundPortOpensItsPath) {
+  PortBindings bindings;
+  bindings.bind(97, "\\\\.\\Porta\xc3\xa8");  // UTF-8 for the e with a grave accent
+  bindings.bind(98, "\xff\xfe");              // no UTF-8: opens nothing
+  EXPECT_EQ(win32::open_request(97, bindings).name, L"\\\\.\\Porta\u00e8");
+  EXPECT_EQ(win32::open_request(98, bindings).name, L"");
+  EXPECT_EQ(win32::open_request(5, bindings).name, L"\\\\.\\COM5");
+  EXPECT_EQ(win32::open_request(97, bindings).share_mode, 0u);
+}
+
 TEST(Win32LineSettings, InitOverwritesItsFieldsAndKeepsTheRest) {
   DCB dcb;
   std::memset(&dcb, 0xFF, sizeof dcb);
