@@ -18,6 +18,7 @@ import select
 import shlex
 import shutil
 import signal
+import sys
 import subprocess
 import tempfile
 import time
@@ -51,7 +52,7 @@ def program():
     if path:
         return path
     name = "Crea_log_PM10.exe" if platform() == "win32" else "Crea_log_PM10"
-    return os.path.join(build_dir(), "Crea_log_PM10", name)
+    return os.path.join(build_dir(), name)
 
 
 def simulator():
@@ -107,6 +108,9 @@ class Terminal:
         self._status_file = os.path.join(self._dir, "status")
         self._started = False
         self._socket_path = None
+        self._launch = None
+        self._shown_anything = False
+        self._restarted = False
 
     def __enter__(self):
         return self
@@ -130,6 +134,8 @@ class Terminal:
         (None as a value removes one). Once the command ends its status is
         kept and the pane stays open showing its last screen.
         """
+        self._launch = (command, cwd, env)
+        self._shown_anything = False
         lines = ["#!/bin/sh"]
         for key, value in (env or {}).items():
             if value is None:
@@ -168,6 +174,8 @@ class Terminal:
         out = self._tmux("capture-pane", "-p", "-t", "main").stdout
         rows = [r.rstrip() for r in out.decode("utf-8", "replace").split("\n")]
         rows = rows[: self.height]
+        if any(rows):
+            self._shown_anything = True
         return rows + [""] * (self.height - len(rows))
 
     def cursor(self):
@@ -187,9 +195,30 @@ class Terminal:
             if test(rows):
                 return rows
             if time.monotonic() >= deadline:
+                if self._start_up_hang():
+                    self._start_again()
+                    deadline = time.monotonic() + timeout
+                    continue
                 screen = "\n".join(f"{i:2}|{r}" for i, r in enumerate(rows))
                 raise AssertionError(f"timed out after {timeout} s waiting for {what!r}; screen:\n{screen}")
             time.sleep(POLL_S)
+
+    def _start_up_hang(self):
+        """A Windows program under Wine that is still running and has shown
+        nothing at all since it started: now and then a Wine start hangs
+        before the program runs. Only that is ever started again, once."""
+        return (platform() == "win32" and not self._restarted and not self._shown_anything
+                and self._launch is not None and self.exit_status() is None)
+
+    def _start_again(self):
+        sys.stderr.write("harness: the Windows program showed nothing (a Wine start-up hang); "
+                         "starting it once more\n")
+        launch = self._launch
+        self.kill()
+        self._dir = tempfile.mkdtemp(prefix="crea-term-")
+        self._status_file = os.path.join(self._dir, "status")
+        self.start(*launch)
+        self._restarted = True
 
     def exit_status(self):
         """The command's exit status, or None while it runs."""
