@@ -58,10 +58,24 @@ int cursor_key(std::uint16_t key) {
   return 0;
 }
 
+// A typed character: control characters as their code, the rest as their
+// code page 437 byte; nothing for a character code page 437 lacks.
+InputEvent character(char16_t ch) {
+  if (ch == 0) return InputEvent::of_key(keys::other);         // Ctrl+digit, Pause, ...
+  if (ch < 0x20 || ch == 0x7F) return InputEvent::of_key(ch);  // Ctrl+letter 1..26 and kin
+  if (auto byte = unicode_to_cp437(ch)) return InputEvent::of_key(*byte);
+  return InputEvent::of_nothing();
+}
+
 }  // namespace
 
 InputEvent map_key_record(const KeyRecord& r) {
-  if (!r.down || gives_nothing(r.virtual_key)) return InputEvent::of_nothing();
+  if (!r.down) {
+    // A character typed as Alt+keypad digits comes with the release of Alt.
+    if (r.virtual_key == vk::menu && r.unicode_char != 0) return character(r.unicode_char);
+    return InputEvent::of_nothing();
+  }
+  if (gives_nothing(r.virtual_key)) return InputEvent::of_nothing();
   const std::uint32_t s = r.control_state;
   const bool left_alt = (s & control_keys::left_alt) != 0;
   const bool right_alt = (s & control_keys::right_alt) != 0;
@@ -100,11 +114,7 @@ InputEvent map_key_record(const KeyRecord& r) {
     default:
       break;
   }
-  const char16_t ch = r.unicode_char;
-  if (ch == 0) return InputEvent::of_key(keys::other);         // Ctrl+digit, Pause, ...
-  if (ch < 0x20 || ch == 0x7F) return InputEvent::of_key(ch);  // Ctrl+letter 1..26 and kin
-  if (auto byte = unicode_to_cp437(ch)) return InputEvent::of_key(*byte);
-  return InputEvent::of_nothing();  // a character code page 437 lacks
+  return character(r.unicode_char);
 }
 
 InputEvent map_mouse_record(const MouseRecord& r) {

@@ -40,8 +40,10 @@ struct MouseRecord {
 
 // A key press gives its key code; a release, a lone Shift, Ctrl, Alt or
 // lock key, and the Break key itself (it comes as a control event) give
-// nothing. Alt+C is the key at scan code 0x2E with the left Alt only: no
-// Ctrl (Ctrl with Alt is AltGr) and no right Alt.
+// nothing. The one release that counts is that of Alt carrying a character:
+// the character typed as Alt plus keypad digits. Alt+C is the key at scan
+// code 0x2E with the left Alt only: no Ctrl (Ctrl with Alt is AltGr) and no
+// right Alt.
 InputEvent map_key_record(const KeyRecord& record);
 
 InputEvent map_mouse_record(const MouseRecord& record);

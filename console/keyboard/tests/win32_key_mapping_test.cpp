@@ -28,6 +28,10 @@ KeyRecord press(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t
   return KeyRecord{true, vk, scan, ch, state};
 }
 
+KeyRecord release(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t state = 0) {
+  return KeyRecord{false, vk, scan, ch, state};
+}
+
 class Win32KeyTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Win32KeyTable, MapsTheRecord) {
@@ -50,6 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"accented character", press(0xBA, 0x1A, u'\u00e8'), 0x8A},
         Case{"keypad digit", press(vk_numpad4, 0x4B, u'4', num_lock), '4'},
         Case{"release gives nothing", KeyRecord{false, 'A', 0x1E, u'a', 0}, -1},
+        Case{"release of Alt alone gives nothing", release(vk_menu, 0x38, 0), -1},
+        Case{"Alt+keypad 0233: the character comes with the release of Alt",
+             release(vk_menu, 0x38, u'\u00e9'), 0x82},
+        Case{"Alt+keypad 65", release(vk_menu, 0x38, u'A', num_lock), 'A'},
+        Case{"Alt+keypad 128 in the OEM code page", release(vk_menu, 0x38, u'\u00c7'), 0x80},
+        Case{"Alt+keypad character code page 437 lacks", release(vk_menu, 0x38, u'\u20ac'), -1},
+        Case{"release of another key carrying a character", release('A', 0x1E, u'a'), -1},
+        Case{"release of a keypad digit while Alt is held",
+             release(vk_numpad4, 0x4B, u'4', left_alt | num_lock), -1},
+        Case{"release of Esc", release(vk_escape, 0x01, 0x1B), -1},
         Case{"lone Shift", press(vk_shift, 0x2A, 0, shift), -1},
         Case{"lone Ctrl", press(vk_control, 0x1D, 0, left_ctrl), -1},
         Case{"lone Alt", press(vk_menu, 0x38, 0, left_alt), -1},
