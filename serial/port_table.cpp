@@ -208,11 +208,6 @@ void PortTable::close_all() {
   }
 }
 
-PortTable& ports() {
-  static PortTable table(system_device_opener());
-  return table;
-}
-
 std::int32_t port_number_from(const values::Answer& answer) {
   if (!answer) return 0;
   constexpr auto lowest = std::numeric_limits<std::int32_t>::min();

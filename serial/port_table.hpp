@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide table of the 256 serial ports and the six operations on
+// The table of the 256 serial ports and the six operations on
 // them. Every result and error code is kept here, in portable code; the
 // system is reached only through a DeviceOpener.
 
@@ -70,9 +70,6 @@ class PortTable {
   DeviceOpener& opener_;
   std::array<PortEntry, kLastPort> entries_;
 };
-
-// The table on this system's devices, every port closed when first used.
-PortTable& ports();
 
 // The port number an answer names: a fraction is cut toward zero, no value is
 // 0, and a value outside the signed 32-bit range becomes 0 (no port).
