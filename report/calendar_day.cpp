@@ -1,0 +1,67 @@
+#include "report/calendar_day.hpp"
+
+namespace report {
+namespace {
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+void put_digits(std::string& text, int value, int width) {
+  for (int place = width - 1; place >= 0; --place) {
+    int divisor = 1;
+    for (int i = 0; i < place; ++i) divisor *= 10;
+    text += static_cast<char>('0' + (value / divisor) % 10);
+  }
+}
+
+}  // namespace
+
+bool valid_date(const CivilDate& date) {
+  return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= days_in_month(date.year, date.month);
+}
+
+// The usual era arithmetic: 400-year eras of 146097 days, years starting in
+// March so that the leap day comes last.
+std::int32_t day_number(const CivilDate& date) {
+  const int y = date.year - (date.month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int year_of_era = y - era * 400;
+  const int month_from_march = date.month + (date.month > 2 ? -3 : 9);
+  const int day_of_year = (153 * month_from_march + 2) / 5 + date.day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+CivilDate civil_date(std::int32_t day_number) {
+  const int z = day_number + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int day_of_era = z - era * 146097;
+  const int year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int month_from_march = (5 * day_of_year + 2) / 153;
+  CivilDate date;
+  date.day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+  date.month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+  date.year = year_of_era + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
+std::string date_text(std::int32_t day_number) {
+  const CivilDate date = civil_date(day_number);
+  std::string text;
+  text.reserve(10);
+  put_digits(text, date.year, 4);
+  text += '-';
+  put_digits(text, date.month, 2);
+  text += '-';
+  put_digits(text, date.day, 2);
+  return text;
+}
+
+}  // namespace report

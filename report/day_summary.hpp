@@ -1,0 +1,43 @@
+#pragma once
+// The figures of one day of the log, gathered record by record in a fixed
+// amount of memory: the counts and extremes of the daily table, and the
+// columns of the day's chart, binned by the second of the day.
+
+#include <array>
+#include <cstdint>
+
+#include "report/calendar_day.hpp"
+#include "report/chart_column.hpp"
+
+namespace report {
+
+// A day is always 86400 s, so its columns are known before its first record:
+// 960 columns of 90 s.
+constexpr int kColumnsPerDay = 960;
+constexpr int kSecondsPerColumn = kSecondsPerDay / kColumnsPerDay;
+
+constexpr int column_of_second(std::int32_t second_of_day) {
+  return second_of_day / kSecondsPerColumn;
+}
+
+struct DaySummary {
+  std::int32_t day = 0;
+  std::uint64_t records = 0;
+  double sum = 0.0;
+  double min = 0.0;
+  double max = 0.0;
+  std::int32_t first_second = 0;  // the earliest time of day with a record
+  std::int32_t last_second = 0;   // the latest
+  // The longest time between two successive records of this day (in the
+  // order of the log); 0 with a single record.
+  std::int32_t longest_gap = 0;
+  std::int32_t previous_second = -1;  // the day's record before, in log order
+  std::array<ChartColumn, kColumnsPerDay> columns{};
+
+  // after_gap: the record comes more than kBreakSeconds after the log's
+  // previous record (whatever its day), or before it.
+  void add(std::int32_t second_of_day, double reading, bool after_gap);
+  double mean() const { return sum / static_cast<double>(records); }
+};
+
+}  // namespace report

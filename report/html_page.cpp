@@ -1,0 +1,147 @@
+#include "report/html_page.hpp"
+
+#include <vector>
+
+#include "report/chart_svg.hpp"
+#include "report/html_text.hpp"
+#include "report/overview_chart.hpp"
+
+namespace report {
+namespace {
+
+// A day's chart is shown when the table's link to it is followed (the
+// :target rule), the last day's while no link has been.
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#222}"
+    "h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.5em}"
+    "table{border-collapse:collapse}th,td{border:1px solid #bbb;padding:.2em .6em}"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums}th{background:#eee}"
+    "td.riga{font-family:monospace;white-space:pre-wrap;word-break:break-all}"
+    ".grafico{width:100%;max-width:1300px;height:auto;display:block}"
+    ".sfondo{fill:#fafafa;stroke:#ccc}.griglia{stroke:#ddd}"
+    ".asse-x{font-size:11px;text-anchor:middle;fill:#555}"
+    ".asse-y{font-size:11px;text-anchor:end;fill:#555}"
+    ".banda{stroke:#9cc3e6;stroke-width:1;stroke-linecap:square;fill:none}"
+    "polyline.media{stroke:#1f4e79;stroke-width:1.2;fill:none}circle.media{fill:#1f4e79}"
+    ".giorno{display:none}.giorno:target{display:block}"
+    "#giorni:not(:has(.giorno:target)) .giorno:last-child{display:block}"
+    ".nota{color:#555;font-size:.9em}";
+
+std::string day_anchor(std::int32_t day) { return "g-" + date_text(day); }
+
+void append_cell(std::string& out, std::string_view text, bool numeric) {
+  out += numeric ? "<td class=\"n\">" : "<td>";
+  append_escaped(out, text);
+  out += "</td>";
+}
+
+void append_daily_table(std::string& out, const LogSummary& summary) {
+  out +=
+      "<h2>Riepilogo giornaliero</h2><table id=\"tabella-giorni\"><thead><tr><th>Data</th>"
+      "<th>Registrazioni</th><th>Media</th><th>Minimo</th><th>Massimo</th><th>Prima</th>"
+      "<th>Ultima</th><th>Pausa più lunga</th></tr></thead><tbody>";
+  for (const auto& [day, d] : summary.days()) {
+    out += "<tr><td><a href=\"#" + day_anchor(day) + "\">" + date_text(day) + "</a></td>";
+    append_cell(out, count_text(d.records), true);
+    append_cell(out, reading_text(d.mean()), true);
+    append_cell(out, reading_text(d.min), true);
+    append_cell(out, reading_text(d.max), true);
+    append_cell(out, clock_text(d.first_second), true);
+    append_cell(out, clock_text(d.last_second), true);
+    append_cell(out, d.records > 1 ? clock_text(d.longest_gap) : "—", true);
+    out += "</tr>";
+  }
+  out += "</tbody></table>";
+}
+
+void append_charts(std::string& out, const LogSummary& summary) {
+  const OverviewChart overview = overview_chart(summary.days());
+  out += "<h2>Andamento di tutto il log</h2><div id=\"grafico-log\">";
+  append_chart_svg(out, overview.columns, overview.marks, "Andamento di tutto il log");
+  out +=
+      "</div><p class=\"nota\">Banda chiara: minimo e massimo delle letture di ogni colonna; "
+      "linea scura: la loro media. Una pausa di oltre un minuto tra due registrazioni "
+      "interrompe la linea.</p>";
+}
+
+void append_day_charts(std::string& out, const LogSummary& summary) {
+  const std::vector<AxisMark> marks = day_marks();
+  out +=
+      "<h2>Grafico del giorno</h2><p class=\"nota\">Scegliere una data nella tabella per "
+      "vederne il grafico; senza scelta è mostrato l'ultimo giorno.</p><div id=\"giorni\">";
+  std::vector<ChartColumn> columns;
+  for (const auto& [day, d] : summary.days()) {
+    out += "<section class=\"giorno\" id=\"" + day_anchor(day) + "\"><h3>Giorno " + date_text(day) +
+           "</h3>";
+    columns.assign(d.columns.begin(), d.columns.end());
+    append_chart_svg(out, columns, marks, "Letture del giorno " + date_text(day));
+    out += "</section>";
+  }
+  out += "</div>";
+}
+
+std::string_view kind_text(LineKind kind) {
+  switch (kind) {
+    case LineKind::cut:
+      return "riga interrotta (manca la fine riga)";
+    case LineKind::too_wide:
+      return "lettura fuori campo (asterischi)";
+    case LineKind::empty:
+      return "riga vuota";
+    case LineKind::record:
+    case LineKind::unrecognized:
+      break;
+  }
+  return "formato non riconosciuto";
+}
+
+void append_other_lines(std::string& out, const LogSummary& summary) {
+  out +=
+      "<h2>Righe non riconosciute</h2><p id=\"righe-non-riconosciute\">Righe non "
+      "riconosciute: " +
+      count_text(summary.other_lines());
+  if (summary.other_lines() > summary.listed_other_lines().size())
+    out += " (sono elencate le prime " + std::to_string(summary.listed_other_lines().size()) + ")";
+  out += "</p>";
+  if (summary.listed_other_lines().empty()) return;
+  out +=
+      "<table id=\"tabella-righe\"><thead><tr><th>Riga</th><th>Motivo</th><th>Contenuto</th>"
+      "</tr></thead><tbody>";
+  for (const OtherLine& line : summary.listed_other_lines()) {
+    out += "<tr>";
+    append_cell(out, std::to_string(line.number), true);
+    append_cell(out, kind_text(line.kind), false);
+    out += "<td class=\"riga\">";
+    append_escaped(out, line.text);
+    if (line.shortened) out += "…";
+    out += "</td></tr>";
+  }
+  out += "</tbody></table>";
+}
+
+}  // namespace
+
+std::string page_html(const LogSummary& summary, std::string_view log_name) {
+  std::string out;
+  out += "<!DOCTYPE html><html lang=\"it\"><head><meta charset=\"utf-8\"><title>Rapporto di ";
+  append_escaped(out, log_name);
+  out += "</title><style>";
+  out += kStyle;
+  out += "</style></head><body><h1>Rapporto di ";
+  append_escaped(out, log_name);
+  out += "</h1><p id=\"totali\">Registrazioni: " + count_text(summary.records()) +
+         " — Giorni: " + count_text(summary.days().size()) +
+         " — Righe non riconosciute: " + count_text(summary.other_lines()) + "</p>";
+  if (summary.days().empty()) {
+    out += "<p>Nessuna registrazione nel log.</p>";
+  } else {
+    append_charts(out, summary);
+    append_daily_table(out, summary);
+    append_day_charts(out, summary);
+  }
+  append_other_lines(out, summary);
+  out += "</body></html>\n";
+  return out;
+}
+
+}  // namespace report
