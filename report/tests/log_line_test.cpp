@@ -33,6 +33,19 @@ std::string kind_name(LineKind kind) {
   return "?";
 }
 
+// Shows a case as its line in test names and failures.
+void PrintTo(const LineCase& c, std::ostream* out) {
+  *out << '"';
+  for (const char* p = c.line; *p != 0; ++p) {
+    if (*p == '\r') {
+      *out << "\\r";
+    } else {
+      *out << *p;
+    }
+  }
+  *out << '"' << (c.ended ? "" : " (no LF)");
+}
+
 class ClassifyLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ClassifyLine, GivesTheKindAndReading) {

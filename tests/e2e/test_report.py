@@ -1,0 +1,285 @@
+"""The report page of a log, opened in headless Chromium: the chart's points
+in the page's DOM, the daily table, the lines that are not records shown as
+text, no console message; a screenshot is kept in $CREA_BUILD_DIR/artifacts.
+
+The report comes from the program named by CREA_REPORT_PROGRAM (run as
+`PROGRAM --report LOG OUTPUT`), else from the driver report_driver (run as
+`report_driver LOG OUTPUT`). On the Windows build it runs under Wine."""
+
+import html.parser
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from harness import Wine, build_dir, driver, platform, skip_unless_file
+
+WIN32 = platform() == "win32"
+BROWSER_TIMEOUT_S = 90
+REPORT_TIMEOUT_S = 120
+
+# Geometry of a day's chart: 960 columns of 90 s.
+SECONDS_PER_COLUMN = 90
+
+
+def report_command(log, output):
+    program = os.environ.get("CREA_REPORT_PROGRAM")
+    if program:
+        return [program, "--report", log, output]
+    return [driver("report_driver"), log, output]
+
+
+def browser():
+    return shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+def run_browser(*args):
+    """Runs headless Chromium on a fresh profile; returns (stdout, stderr).
+    Chromium leads a process group of its own, which is killed afterwards so
+    that none of its helper processes outlives the test."""
+    profile = tempfile.mkdtemp(prefix="crea-chromium-")
+    command = [
+        browser(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        f"--user-data-dir={profile}", "--enable-logging=stderr", "--v=0",
+    ]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")
+    proc = subprocess.Popen(
+        [*command, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, start_new_session=True,
+    )
+    try:
+        out, err = proc.communicate(timeout=BROWSER_TIMEOUT_S)
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if proc.poll() is None:
+            proc.wait(timeout=10)
+        shutil.rmtree(profile, ignore_errors=True)
+    return out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
+def stamp(day, second):
+    return f"2020-02-{day:02d} {second // 3600:02d}:{second // 60 % 60:02d}:{second % 60:02d}"
+
+
+def fixture():
+    """The log's bytes and its records as (day, second, reading). In each
+    column of 90 s every reading is the same, so the column's mean is known."""
+    records = []
+    runs = [
+        (12, 36000, 300),  # 10:00:00-10:04:59: columns 400-403
+        (12, 36900, 180),  # after 10 minutes, 10:15:00-10:17:59: columns 410-411
+        (12, 86370, 30),   # 23:59:30-23:59:59: column 959, then across midnight
+        (13, 0, 30),       # 00:00:00-00:00:29: column 0 of the next day
+    ]
+    for day, start, count in runs:
+        for second in range(start, start + count):
+            column = second // SECONDS_PER_COLUMN
+            records.append((day, second, float(column % 50 - 20)))
+    lines = [f"{stamp(d, s)} , {v:.2f}\r\n".encode() for d, s, v in records]
+    odd = [
+        f"{stamp(12, 37000)} , ***********************\r\n".encode(),
+        "<img src=x onerror=alert(1)> perché\r\n".encode(),
+    ]
+    lines.insert(100, odd[0])
+    lines.insert(200, odd[1])
+    data = b"".join(lines) + b"2020-02-13 00:00:3"  # cut
+    return data, records
+
+
+class Page(html.parser.HTMLParser):
+    """What the test reads from the browser's DOM: the <svg> elements of the
+    day sections with their polylines and circles, the table cells by row, the
+    elements found, and the text."""
+
+    def __init__(self):
+        super().__init__()
+        self.tags = set()
+        self.section = None
+        self.charts = {}  # section id -> {"svg": attrs, "lines": [...], "dots": [...]}
+        self.tables = {}
+        self.table = None
+        self.row = None
+        self.cell = None
+        self.text = []
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        self.tags.add(tag)
+        if tag == "section":
+            self.section = a.get("id")
+        elif tag == "svg":
+            key = self.section or "overview"
+            self.charts[key] = {"svg": a, "lines": [], "dots": []}
+            self.current = self.charts[key]
+        elif tag == "polyline":
+            self.current["lines"].append(a["points"])
+        elif tag == "circle":
+            self.current["dots"].append((float(a["cx"]), float(a["cy"])))
+        elif tag == "table":
+            self.table = self.tables.setdefault(a.get("id"), [])
+        elif tag == "tr" and self.table is not None:
+            self.row = []
+            self.table.append(self.row)
+        elif tag in ("td", "th") and self.row is not None:
+            self.cell = []
+
+    def handle_endtag(self, tag):
+        if tag in ("td", "th") and self.cell is not None:
+            self.row.append("".join(self.cell).strip())
+            self.cell = None
+        elif tag == "table":
+            self.table = None
+        elif tag == "section":
+            self.section = None
+
+    def handle_data(self, data):
+        self.text.append(data)
+        if self.cell is not None:
+            self.cell.append(data)
+
+
+def chart_points(chart):
+    """The chart's mean-line pieces as lists of (column, reading)."""
+    svg = chart["svg"]
+    left, top, height = (float(svg[k]) for k in ("data-left", "data-top", "data-height"))
+    low, high = float(svg["data-low"]), float(svg["data-high"])
+
+    def point(x, y):
+        return (round(x - left - 0.5), high - (y - top) / height * (high - low))
+
+    pieces = []
+    for points in chart["lines"]:
+        pairs = [p.split(",") for p in points.split()]
+        pieces.append([point(float(x), float(y)) for x, y in pairs])
+    pieces += [[point(x, y)] for x, y in chart["dots"]]
+    return sorted(pieces), (high - low) / height * 0.1
+
+
+class ReportTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.wine = None
+        if WIN32:
+            cls.wine_dir = tempfile.mkdtemp(prefix="crea-report-wine-")
+            cls.wine = Wine(cls.wine_dir)
+            cls.wine.prepare()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.wine:
+            cls.wine.close()
+            shutil.rmtree(cls.wine_dir, ignore_errors=True)
+
+    def setUp(self):
+        command = report_command("air-voltage.log", "air-voltage.html")
+        skip_unless_file(command[0], "report program")
+        self.work = tempfile.mkdtemp(prefix="crea-report-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def run_report(self):
+        command = report_command("air-voltage.log", "air-voltage.html")
+        env = dict(os.environ)
+        if self.wine:
+            command = self.wine.command(*command)
+            env.update(self.wine.env)
+        return subprocess.run(
+            command, cwd=self.work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+            timeout=REPORT_TIMEOUT_S,
+        )
+
+    def test_a_missing_log_is_one_line_on_stderr_and_no_page(self):
+        done = self.run_report()
+        self.assertEqual(done.returncode, 1)
+        lines = done.stderr.decode("utf-8", "replace").splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("air-voltage.log", lines[0])
+        self.assertEqual(os.listdir(self.work), [])
+
+    def test_the_page_in_a_browser(self):
+        if browser() is None:
+            self.skipTest("skipped: missing chromium")
+        data, records = fixture()
+        with open(os.path.join(self.work, "air-voltage.log"), "wb") as f:
+            f.write(data)
+        done = self.run_report()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(os.listdir(self.work)), ["air-voltage.html", "air-voltage.log"])
+        page_path = os.path.join(self.work, "air-voltage.html")
+        with open(page_path, "rb") as f:
+            source = f.read().decode("utf-8")  # valid UTF-8, or this fails
+        # Self-contained: nothing to fetch, no script.
+        self.assertNotRegex(source, r'<(script|link|img|iframe|object|embed)\b|\bsrc="|href="(?!#)|url\(')
+        self.assertIn('<meta charset="utf-8">', source)
+
+        url = "file://" + page_path
+        dom, log = run_browser("--dump-dom", url)
+        console = [line for line in log.splitlines() if re.search(r":CONSOLE[:(]", line)]
+        self.assertEqual(console, [])
+        page = Page()
+        page.feed(dom)
+
+        # The other program's line is text in its table, not an element.
+        self.assertNotIn("img", page.tags)
+        odd_rows = page.tables["tabella-righe"][1:]
+        self.assertEqual(
+            [r[0] for r in odd_rows],
+            ["101", "201", str(len(records) + 3)],
+        )
+        self.assertEqual(odd_rows[1][2], "<img src=x onerror=alert(1)> perché")
+        self.assertIn("Righe non riconosciute: 3", "".join(page.text))
+
+        # The daily table against the fixture's own figures.
+        rows = page.tables["tabella-giorni"]
+        self.assertEqual(
+            rows[0],
+            ["Data", "Registrazioni", "Media", "Minimo", "Massimo", "Prima", "Ultima",
+             "Pausa più lunga"],
+        )
+        for row, day in zip(rows[1:], (12, 13)):
+            mine = [(s, v) for d, s, v in records if d == day]
+            seconds = [s for s, _ in mine]
+            values = [v for _, v in mine]
+            gap = max(b - a for a, b in zip(seconds, seconds[1:]))
+            clock = lambda s: f"{s // 3600:02d}:{s // 60 % 60:02d}:{s % 60:02d}"  # noqa: E731
+            self.assertEqual(row, [
+                f"2020-02-{day}", str(len(mine)), f"{sum(values) / len(values):.2f}",
+                f"{min(values):.2f}", f"{max(values):.2f}", clock(seconds[0]), clock(seconds[-1]),
+                clock(gap),
+            ])
+
+        # Each day's chart: one piece of line per run of records, broken by
+        # the 10-minute pause; the midnight crossing ends one day's chart and
+        # starts the next one's.
+        for day in (12, 13):
+            expected = {}
+            for d, s, v in records:
+                if d == day:
+                    expected[s // SECONDS_PER_COLUMN] = v
+            pieces, tolerance = chart_points(page.charts[f"g-2020-02-{day}"])
+            columns = [[c for c, _ in piece] for piece in pieces]
+            want = {12: [[400, 401, 402, 403], [410, 411], [959]], 13: [[0]]}[day]
+            self.assertEqual(columns, want)
+            for piece in pieces:
+                for column, reading in piece:
+                    self.assertAlmostEqual(reading, expected[column], delta=tolerance)
+        self.assertEqual(page.charts["overview"]["svg"]["data-columns"], "1200")
+
+        artifacts = os.path.join(build_dir(), "artifacts")
+        os.makedirs(artifacts, exist_ok=True)
+        shot = os.path.join(artifacts, "report.png")
+        if os.path.exists(shot):
+            os.unlink(shot)
+        run_browser("--window-size=1300,1600", f"--screenshot={shot}", url + "#g-2020-02-12")
+        self.assertTrue(os.path.getsize(shot) > 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
