@@ -6,8 +6,9 @@
 
 namespace console {
 
-// "CONIN$", opened by setup_console() (input mode ENABLE_MOUSE_INPUT only),
-// or INVALID_HANDLE_VALUE before set-up.
+// "CONIN$", opened by setup_console() (input mode running_input_mode():
+// mouse and window-size records, no QuickEdit), or INVALID_HANDLE_VALUE
+// before set-up.
 HANDLE console_input_handle();
 
 // The function the console's control-event handler forwards to: it gets the

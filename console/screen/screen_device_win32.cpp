@@ -11,6 +11,7 @@
 
 #include "console/screen/console.hpp"
 #include "console/screen/console_handles_win32.hpp"
+#include "console/screen/console_modes_win32.hpp"
 #include "console/screen/screen_device.hpp"
 
 namespace console {
@@ -20,6 +21,7 @@ HANDLE g_out = INVALID_HANDLE_VALUE;
 HANDLE g_in = INVALID_HANDLE_VALUE;
 CONSOLE_SCREEN_BUFFER_INFO g_saved_info{};
 bool g_have_saved_info = false;
+COORD g_size_after_setup{};
 DWORD g_saved_input_mode = 0;
 bool g_have_saved_input_mode = false;
 std::atomic<bool> g_input_mode_set{false};
@@ -37,8 +39,8 @@ constexpr int kCellsPerCall = 16 * 1024;
 
 class ConsoleBufferDevice final : public ScreenDevice {
  public:
-  ConsoleBufferDevice(HANDLE out, bool errors_to_screen)
-      : out_(out), errors_to_screen_(errors_to_screen) {}
+  ConsoleBufferDevice(HANDLE out, COORD size, bool errors_to_screen)
+      : out_(out), shown_size_(size), errors_to_screen_(errors_to_screen) {}
 
   void show(const Screen& screen, const Damage& damage) override {
     if (damage.scroll > 0) {
@@ -60,8 +62,17 @@ class ConsoleBufferDevice final : public ScreenDevice {
 
   void bell() override { Beep(700, 165); }
 
-  // The screen is the console's buffer, whose size only the program changes.
-  std::optional<ScreenSize> resized() override { return std::nullopt; }
+  // The screen is the console's buffer. Its size changes when the operator
+  // resizes the window (Windows Terminal, or a console that wraps its text
+  // on resize): asked before every showing, so that the next one draws the
+  // whole screen at the new size.
+  std::optional<ScreenSize> resized() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(out_, &info)) return std::nullopt;
+    const auto size = win32::changed_size(shown_size_, info.dwSize);
+    if (size) shown_size_ = info.dwSize;
+    return size;
+  }
 
   bool error_stream_is_console() override { return errors_to_screen_; }
 
@@ -102,6 +113,7 @@ class ConsoleBufferDevice final : public ScreenDevice {
   }
 
   HANDLE out_;
+  COORD shown_size_;
   bool errors_to_screen_;
   std::vector<CHAR_INFO> cells_;
 };
@@ -188,17 +200,18 @@ Console* setup_console() {
     info.srWindow = SMALL_RECT{0, 0, -1, -1};
   }
 
+  g_size_after_setup = info.dwSize;
   Screen screen(info.dwSize.Y, info.dwSize.X);
   take_window(screen, info.srWindow);
   screen.set_cursor(info.dwCursorPosition.Y, info.dwCursorPosition.X);
   screen.clear_damage();
 
   g_have_saved_input_mode = GetConsoleMode(g_in, &g_saved_input_mode) != 0;
-  SetConsoleMode(g_in, ENABLE_MOUSE_INPUT);
+  SetConsoleMode(g_in, win32::running_input_mode(g_saved_input_mode));
   g_input_mode_set.store(true);
 
-  const bool errors_to_screen = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
-  g_device.emplace(g_out, errors_to_screen);
+  const bool errors_to_screen = win32::is_console(GetStdHandle(STD_ERROR_HANDLE));
+  g_device.emplace(g_out, info.dwSize, errors_to_screen);
   g_console.emplace(*g_device, std::move(screen));
   g_console->show();
   return &*g_console;
@@ -208,7 +221,9 @@ void restore_console() {
   if (!g_console || g_restored) return;
   g_restored = true;
   g_console->show();
-  if (g_have_saved_info) {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (g_have_saved_info && GetConsoleScreenBufferInfo(g_out, &now) &&
+      win32::puts_back_geometry(g_size_after_setup, now.dwSize)) {
     SetConsoleScreenBufferSize(g_out, g_saved_info.dwSize);
     const SMALL_RECT window{
         0, 0, static_cast<SHORT>(g_saved_info.srWindow.Right - g_saved_info.srWindow.Left),
@@ -225,7 +240,7 @@ void restore_console() {
 // input mode.
 void restore_console_from_signal() {
   if (!g_input_mode_set.exchange(false)) return;
-  if (g_have_saved_input_mode) SetConsoleMode(g_in, g_saved_input_mode);
+  if (g_have_saved_input_mode) SetConsoleMode(g_in, win32::restored_input_mode(g_saved_input_mode));
 }
 
 }  // namespace console

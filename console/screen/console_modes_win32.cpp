@@ -1,0 +1,48 @@
+#include "console/screen/console_modes_win32.hpp"
+
+namespace console::win32 {
+
+DWORD running_input_mode(DWORD current) {
+  return ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
+         (current & ENABLE_AUTO_POSITION);
+}
+
+DWORD restored_input_mode(DWORD found) { return found | ENABLE_EXTENDED_FLAGS; }
+
+std::optional<ScreenSize> changed_size(COORD shown, COORD now) {
+  if (now.X <= 0 || now.Y <= 0) return std::nullopt;
+  if (now.X == shown.X && now.Y == shown.Y) return std::nullopt;
+  return ScreenSize{now.Y, now.X};
+}
+
+bool puts_back_geometry(COORD left_by_setup, COORD now) {
+  return now.X == left_by_setup.X && now.Y == left_by_setup.Y;
+}
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool holds_window(bool had_report_or_failure, DWORD processes) {
+  return had_report_or_failure && processes == 1;
+}
+
+bool ends_hold(const INPUT_RECORD& record) {
+  if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
+  switch (record.Event.KeyEvent.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace console::win32
