@@ -23,8 +23,10 @@ class LogStorage {
   // (where the system has such marks) hidden or system.
   virtual bool exists(const std::string& name) = 0;
 
-  // Opens for reading and writing, shared with no other opener, made empty:
-  // created when missing, truncated when present.
+  // Opens for reading and writing, made empty: created when missing,
+  // truncated when present, even while another program that shares it has
+  // it open; kInvalid when the file cannot be emptied (its old contents
+  // then stay as they were).
   virtual Handle create(const std::string& name) = 0;
 
   // Opens for atomic appends (each write lands whole at the end of the file,

@@ -1,11 +1,41 @@
-#include <windows.h>
+#include "Crea_log_PM10/log_storage_win32.hpp"
 
 #include <limits>
-#include <vector>
-
-#include "Crea_log_PM10/log_storage.hpp"
+#include <string>
+#include <utility>
 
 namespace logger {
+namespace win32 {
+
+OpenRequest renew_request() {
+  return OpenRequest{GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL};
+}
+
+OpenRequest append_request() {
+  return OpenRequest{FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL};
+}
+
+std::optional<DWORD> attributes_after_renew(DWORD attributes) {
+  constexpr DWORD not_a_log = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  if ((attributes & not_a_log) == 0) return std::nullopt;
+  const DWORD kept = attributes & ~not_a_log;
+  // No mark at all is said with FILE_ATTRIBUTE_NORMAL (0 would mean "leave
+  // the marks as they are").
+  return kept == 0 ? static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL) : kept;
+}
+
+bool is_hold(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool tries_again(DWORD error, std::uint32_t waited_ms, bool held) {
+  return is_hold(error) && !held && waited_ms + kBusyPauseMs <= kBusyBudgetMs;
+}
+
+}  // namespace win32
+
 namespace {
 
 HANDLE os_handle(LogStorage::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -24,8 +54,28 @@ std::wstring wide(const std::string& name) {
   return out;
 }
 
+HANDLE open_file(const std::string& name, const win32::OpenRequest& request) {
+  return CreateFileW(wide(name).c_str(), request.access, request.share_mode, nullptr,
+                     request.creation, request.flags, nullptr);
+}
+
+// Takes the hidden and system marks off a renewed log, through its handle.
+void clear_marks(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return;
+  const auto marks = win32::attributes_after_renew(info.dwFileAttributes);
+  if (!marks) return;
+  FILE_BASIC_INFO basic{};  // zero times: left as they are
+  basic.FileAttributes = *marks;
+  SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
 class Win32LogStorage final : public LogStorage {
  public:
+  explicit Win32LogStorage(values::Clock& clock) : clock_(clock) {}
+  explicit Win32LogStorage(std::unique_ptr<values::Clock> own)
+      : own_clock_(std::move(own)), clock_(*own_clock_) {}
+
   bool exists(const std::string& name) override {
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(wide(name).c_str(), &found);
@@ -37,16 +87,30 @@ class Win32LogStorage final : public LogStorage {
   }
 
   Handle create(const std::string& name) override {
-    return our_handle(CreateFileW(wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const bool emptied = patiently([&] {
+      file = open_file(name, win32::renew_request());
+      if (file == INVALID_HANDLE_VALUE) return false;
+      if (SetEndOfFile(file)) return true;  // a fresh handle stands at offset 0
+      const DWORD error = GetLastError();   // ERROR_USER_MAPPED_FILE, a lock, ...
+      CloseHandle(file);
+      file = INVALID_HANDLE_VALUE;
+      SetLastError(error);
+      return false;
+    });
+    if (!emptied) return kInvalid;
+    held_ = false;
+    clear_marks(file);
+    return our_handle(file);
   }
 
   Handle open_append(const std::string& name) override {
-    // Append data without write data: every WriteFile lands whole at the end
-    // of the file, even with other writers. Read access is for the last byte.
-    constexpr DWORD access = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-    return our_handle(CreateFileW(wide(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    HANDLE file = INVALID_HANDLE_VALUE;
+    patiently([&] {
+      file = open_file(name, win32::append_request());
+      return file != INVALID_HANDLE_VALUE;
+    });
+    return our_handle(file);
   }
 
   int last_byte(Handle handle) override {
@@ -67,7 +131,13 @@ class Win32LogStorage final : public LogStorage {
                                                ? bytes.size()
                                                : std::numeric_limits<DWORD>::max());
     DWORD written = 0;
-    if (!WriteFile(os_handle(handle), bytes.data(), length, &written, nullptr)) return -1;
+    // A refused write (a locked range) puts nothing down, so it may be made again.
+    if (!patiently([&] {
+          return WriteFile(os_handle(handle), bytes.data(), length, &written, nullptr) != 0;
+        })) {
+      return -1;
+    }
+    held_ = false;
     return written;
   }
 
@@ -102,12 +172,37 @@ class Win32LogStorage final : public LogStorage {
   bool close(Handle handle) override {
     return handle != kInvalid && CloseHandle(os_handle(handle));
   }
+
+ private:
+  // Runs `attempt` (true: it succeeded; false: GetLastError() says why)
+  // again while win32::tries_again() says so.
+  template <typename Attempt>
+  bool patiently(Attempt attempt) {
+    const std::uint32_t started = clock_.milliseconds();
+    for (;;) {
+      if (attempt()) return true;
+      const DWORD error = GetLastError();
+      if (!win32::tries_again(error, clock_.milliseconds() - started, held_)) {
+        if (win32::is_hold(error)) held_ = true;  // it outlasted the budget, or did before
+        return false;
+      }
+      clock_.sleep_ms(win32::kBusyPauseMs);
+    }
+  }
+
+  std::unique_ptr<values::Clock> own_clock_;  // the system storage's
+  values::Clock& clock_;
+  bool held_ = false;
 };
 
 }  // namespace
 
+std::unique_ptr<LogStorage> win32::make_log_storage(values::Clock& clock) {
+  return std::make_unique<Win32LogStorage>(clock);
+}
+
 std::unique_ptr<LogStorage> make_system_log_storage() {
-  return std::make_unique<Win32LogStorage>();
+  return std::make_unique<Win32LogStorage>(values::make_system_clock());
 }
 
 }  // namespace logger
