@@ -19,6 +19,11 @@ std::string dropped_notice(std::uint64_t dropped) {
   return "Attenzione: memoria piena, dati meno recenti scartati: " + std::to_string(dropped);
 }
 
+std::string unwritten_records_notice(std::size_t kept, std::string_view file_name) {
+  return "Attenzione: " + std::to_string(kept) + " dati non ancora scritti su " +
+         std::string(file_name) + ": premere di nuovo Esc per uscire comunque";
+}
+
 LogFile::LogFile(LogStorage& storage, std::function<void(std::string_view line)> notice,
                  std::string name, std::size_t kept_bound)
     : storage_(storage),
@@ -54,21 +59,40 @@ void LogFile::append(std::string_view record_text) {
       const int last = storage_.last_byte(log);
       needs_line_end = last != -1 && last != '\n';
     }
-    const auto write_next = [&](const std::string& bytes) {
-      if (!write_whole(log, needs_line_end ? "\r\n" + bytes : bytes)) return false;
-      needs_line_end = false;
-      return true;
-    };
-    while (kept() > 0 && write_next(oldest_kept())) {
-      forget_oldest();
-      ++recovered;
+    if (write_kept(log, needs_line_end, recovered)) {
+      const std::string bytes = needs_line_end ? "\r\n" + line : line;
+      line_written = write_whole(log, bytes) == bytes.size();
     }
-    line_written = kept() == 0 && write_next(line);
     storage_.close(log);
   }
   if (!line_written) keep(line);
   check_last_byte_ = !line_written;
   tell_outcome(recovered);
+}
+
+void LogFile::retry_kept() {
+  if (kept() == 0) return;
+  std::size_t recovered = 0;
+  bool all_written = false;
+  const LogStorage::Handle log = storage_.open_append(name_);
+  if (log != LogStorage::kInvalid) {
+    bool needs_line_end = false;
+    if (check_last_byte_) {
+      const int last = storage_.last_byte(log);
+      needs_line_end = last != -1 && last != '\n';
+    }
+    all_written = write_kept(log, needs_line_end, recovered);
+    storage_.close(log);
+  }
+  check_last_byte_ = !all_written;
+  tell_outcome(recovered);
+}
+
+std::string LogFile::take_kept() {
+  std::string bytes(kept_bytes_.begin(), kept_bytes_.end());
+  kept_bytes_.clear();
+  lengths_.clear();
+  return bytes;
 }
 
 void LogFile::keep(std::string_view line) {
@@ -81,24 +105,58 @@ void LogFile::keep(std::string_view line) {
   lengths_.push_back(static_cast<std::uint32_t>(line.size()));
 }
 
-std::string LogFile::oldest_kept() const {
-  return std::string(kept_bytes_.begin(), kept_bytes_.begin() + lengths_.front());
+void LogFile::forget_oldest(std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) bytes += lengths_[i];
+  kept_bytes_.erase(kept_bytes_.begin(), kept_bytes_.begin() + static_cast<std::ptrdiff_t>(bytes));
+  lengths_.erase(lengths_.begin(), lengths_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-void LogFile::forget_oldest() {
-  kept_bytes_.erase(kept_bytes_.begin(), kept_bytes_.begin() + lengths_.front());
-  lengths_.pop_front();
+bool LogFile::write_kept(LogStorage::Handle log, bool& needs_line_end, std::size_t& recovered) {
+  std::string batch;
+  while (kept() > 0) {
+    // Whole records, oldest first, up to the batch size (one at least).
+    batch.assign(needs_line_end ? "\r\n" : "");
+    const std::size_t prefix = batch.size();
+    std::size_t records = 0;
+    std::size_t bytes = 0;
+    while (records < kept() && (records == 0 || bytes + lengths_[records] <= kCatchUpBatchBytes)) {
+      bytes += lengths_[records];
+      ++records;
+    }
+    batch.append(kept_bytes_.begin(), kept_bytes_.begin() + static_cast<std::ptrdiff_t>(bytes));
+
+    const std::size_t stayed = write_whole(log, batch);
+    if (stayed == batch.size()) {
+      forget_oldest(records);
+      recovered += records;
+      needs_line_end = false;
+      continue;
+    }
+    // Part of the batch stayed in the log and could not be cut off: the
+    // records it holds whole are written; the one it cut stays kept (the
+    // next write starts on a new line).
+    if (stayed > prefix) {
+      std::size_t whole = 0;
+      std::size_t covered = prefix;
+      while (whole < records && covered + lengths_[whole] <= stayed) covered += lengths_[whole++];
+      forget_oldest(whole);
+      recovered += whole;
+    }
+    return false;
+  }
+  return true;
 }
 
 // One atomic append; a short write is completed. When the rest cannot be
 // written (file size limit, full medium) the piece already written is cut
 // off again, provided nothing else has been written after it, so the log
 // never holds half a record followed by the next one.
-bool LogFile::write_whole(LogStorage::Handle log, std::string_view bytes) {
+std::size_t LogFile::write_whole(LogStorage::Handle log, std::string_view bytes) {
   const auto length = static_cast<std::int64_t>(bytes.size());
   std::int64_t done = storage_.append(log, bytes);
-  if (done == length) return true;
-  if (done <= 0) return false;
+  if (done == length) return bytes.size();
+  if (done <= 0) return 0;
 
   std::int64_t end = storage_.end_of_last_append(log);
   const std::int64_t start = end < 0 ? -1 : end - done;
@@ -111,9 +169,9 @@ bool LogFile::write_whole(LogStorage::Handle log, std::string_view bytes) {
     end = new_end;
     done += n;
   }
-  if (done == length) return true;
-  if (in_one_piece && storage_.size(log) == end) storage_.cut_back(log, start);
-  return false;
+  if (done == length) return bytes.size();
+  if (in_one_piece && storage_.size(log) == end && storage_.cut_back(log, start)) return 0;
+  return static_cast<std::size_t>(done);
 }
 
 void LogFile::tell_outcome(std::size_t recovered) {

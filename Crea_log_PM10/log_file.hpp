@@ -20,6 +20,10 @@ inline constexpr std::string_view kLogFileName = "air-voltage.log";
 // Eight days of one record a second.
 inline constexpr std::size_t kKeptRecordsBound = 8u * 24u * 60u * 60u;
 
+// Kept records go back to the log in writes of at most this many bytes,
+// each one atomic append of whole records.
+inline constexpr std::size_t kCatchUpBatchBytes = 64u * 1024u;
+
 class LogFile {
  public:
   // `notice` shows one line to the operator (never written to the log).
@@ -34,16 +38,33 @@ class LogFile {
   // appends that could not be written.
   void append(std::string_view record_text);
 
+  // Tries once more to write the kept records (nothing when there are none);
+  // the notices follow as for an append.
+  void retry_kept();
+
+  // The kept records back to back, each with its CR LF, taken out of the
+  // log's keeping: for the rescue at the end.
+  std::string take_kept();
+
   // Records held in memory, waiting to be written.
   std::size_t kept() const { return lengths_.size(); }
   // Records dropped, oldest first, because the memory bound was reached.
   std::uint64_t dropped() const { return dropped_; }
 
+  // The log's name as given, and as the operator's notices show it.
+  const std::string& name() const { return name_; }
+  const std::string& shown_name() const { return shown_name_; }
+
  private:
   void keep(std::string_view line);
-  std::string oldest_kept() const;
-  void forget_oldest();
-  bool write_whole(LogStorage::Handle log, std::string_view bytes);
+  void forget_oldest(std::size_t count = 1);
+  // Writes the kept records in batches of whole records; false when some
+  // remain kept. Counts the records written in `recovered`.
+  bool write_kept(LogStorage::Handle log, bool& needs_line_end, std::size_t& recovered);
+  // How many bytes of `bytes` are in the log after an attempt to append
+  // them whole: all of them, none, or (when a piece could not be cut off
+  // again) the piece that stayed.
+  std::size_t write_whole(LogStorage::Handle log, std::string_view bytes);
   void tell_outcome(std::size_t recovered);
   void tell_dropped();
 
@@ -72,5 +93,8 @@ std::string cannot_write_notice(std::string_view file_name);
 std::string restored_notice(std::string_view file_name, std::uint64_t recovered);
 // "Attenzione: memoria piena, dati meno recenti scartati: 5"
 std::string dropped_notice(std::uint64_t dropped);
+// "Attenzione: 3 dati non ancora scritti su air-voltage.log: premere di
+// nuovo Esc per uscire comunque"
+std::string unwritten_records_notice(std::size_t kept, std::string_view file_name);
 
 }  // namespace logger

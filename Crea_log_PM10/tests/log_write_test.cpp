@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,85 @@ TEST_F(LogWriteTest, EveryAppendOpensTheLogAgain) {
   log_.prepare(values::Answer{});
   for (int n = 0; n < 3; ++n) log_.append("r");
   EXPECT_EQ(storage_.opens, 3);
+}
+
+// Counts the appends the log makes, as the system calls of a catch-up.
+class CatchUpTest : public LogWriteTest {
+ protected:
+  static std::string record(int i) {
+    std::string text = "2020-02-12 14:26:06 , " + std::to_string(i) + ".00";
+    return text;
+  }
+  void keep_records(int count) {
+    storage_.refuse_open = true;
+    for (int i = 0; i < count; ++i) log_.append(record(i));
+    storage_.refuse_open = false;
+    storage_.after_write = [this](log_test::FakeLogStorage& s) {
+      ++writes_;
+      longest_ = std::max(longest_, s.content.size() - before_);
+      before_ = s.content.size();
+    };
+  }
+  std::string expected(int count) const {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += record(i) + "\r\n";
+    return all;
+  }
+  int writes_ = 0;
+  std::size_t longest_ = 0;
+  std::size_t before_ = 0;
+};
+
+TEST_F(CatchUpTest, KeptRecordsGoBackInBatchesOfWholeRecords) {
+  keep_records(10000);  // about 300 KB
+  log_.retry_kept();
+  EXPECT_EQ(storage_.content, expected(10000));
+  EXPECT_EQ(log_.kept(), 0u);
+  EXPECT_LE(longest_, logger::kCatchUpBatchBytes);
+  EXPECT_LE(writes_, 6);  // instead of one write per record
+  EXPECT_EQ(notices_.back(), "Scrittura su air-voltage.log ripristinata: 10000 dati recuperati");
+}
+
+TEST_F(CatchUpTest, ABatchCutByAFullMediumKeepsTheRecordsThatDidNotGoWhole) {
+  keep_records(5000);
+  // Room for a batch and a half; another writer's byte right after the
+  // piece makes cutting it off impossible.
+  storage_.size_limit = logger::kCatchUpBatchBytes + logger::kCatchUpBatchBytes / 2;
+  storage_.after_write = [](log_test::FakeLogStorage& s) {
+    if (s.content.size() == s.size_limit) {
+      s.content += "X";
+      s.size_limit = s.content.size();
+    }
+  };
+  log_.retry_kept();
+  EXPECT_GT(log_.kept(), 0u);
+  storage_.size_limit = std::string::npos;
+  storage_.after_write = nullptr;
+  log_.retry_kept();
+  EXPECT_EQ(log_.kept(), 0u);
+  // Every record is in the log once, whole and in order; the only other
+  // line is the cut piece with the other writer's byte.
+  std::string whole_lines;
+  int other_lines = 0;
+  for (std::size_t at = 0, end; (end = storage_.content.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    const std::string line = storage_.content.substr(at, end - at);
+    if (line.size() >= 26 && line.back() == '0' && line.find('X') == std::string::npos) {
+      whole_lines += line + "\r\n";
+    } else {
+      ++other_lines;
+    }
+  }
+  EXPECT_EQ(whole_lines, expected(5000));
+  EXPECT_EQ(other_lines, 1);
+}
+
+TEST_F(CatchUpTest, TakeKeptHandsOverTheRecordsInOrderAndForgetsThem) {
+  keep_records(3);
+  EXPECT_EQ(log_.take_kept(), expected(3));
+  EXPECT_EQ(log_.kept(), 0u);
+  log_.retry_kept();
+  EXPECT_EQ(storage_.content, "");
 }
 
 }  // namespace
