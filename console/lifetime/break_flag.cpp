@@ -2,12 +2,23 @@
 
 namespace console {
 
-bool handle_control_event(unsigned long event_type, BreakFlag& flag) noexcept {
-  if (event_type == control_event::ctrl_break || event_type == control_event::close) {
-    flag.raise();
-    return true;
+ControlAnswer handle_control_event(unsigned long event_type, BreakFlag& flag,
+                                   OutsideEnd& outside) noexcept {
+  switch (event_type) {
+    case control_event::ctrl_break:
+      flag.raise();
+      return ControlAnswer{true, false};
+    case control_event::ctrl_c:
+      outside.raise_event();
+      return ControlAnswer{true, false};
+    case control_event::close:
+    case control_event::logoff:
+    case control_event::shutdown:
+      outside.raise_event();
+      return ControlAnswer{true, true};
+    default:
+      return ControlAnswer{};
   }
-  return false;
 }
 
 }  // namespace console

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "console/lifetime/end_request.hpp"
+
 namespace console {
 
 class BreakFlag {
@@ -29,19 +31,32 @@ inline constexpr unsigned long logoff = 5;
 inline constexpr unsigned long shutdown = 6;
 }  // namespace control_event
 
-// The control-event handler's answer: Ctrl+Break and closing the window
-// raise the flag and are handled (after a close the platform ends the
-// process itself); Ctrl+C, log-off and shutdown are left to the platform,
-// which ends the process.
-bool handle_control_event(unsigned long event_type, BreakFlag& flag) noexcept;
+// What the control-event handler did with an event.
+struct ControlAnswer {
+  bool handled = false;  // false: left to the platform, which ends the process
+  // The platform ends the process as soon as the handler returns (closing
+  // the window, log-off, shutdown): the handler holds it until the end
+  // sequence has run, within the seconds the platform grants.
+  bool hold_until_ended = false;
+};
+
+// Ctrl+Break raises the break flag. Closing the window, log-off, shutdown
+// and Ctrl+C (which this input mode only gets from another program) raise
+// the outside end, so the program ends with its kept records written.
+// Any other event is left to the platform.
+ControlAnswer handle_control_event(unsigned long event_type, BreakFlag& flag,
+                                   OutsideEnd& outside) noexcept;
 
 // Windows: registers the control-event handler with the console.
-// POSIX: SIGQUIT raises the break flag; SIGHUP, SIGINT and SIGTERM put the
-// terminal back and end the process at once, without a report, by the
-// signal itself (so the parent sees 128 + the signal number).
-// Called once, after the console is set up. The handlers keep a pointer to
-// `flag` (the only thing they touch besides the terminal restore), so it
-// must outlive the program's flow.
-void install_interruption_handlers(BreakFlag& flag);
+// POSIX: SIGQUIT raises the break flag; SIGHUP, SIGINT and SIGTERM raise the
+// outside end, and the program ends as after Esc, with its kept records
+// written, then by the signal itself (so the parent sees 128 + the signal
+// number); the same signal again while it ends puts the terminal back and
+// ends the process at once. SIGPIPE is ignored: a closed reader of the
+// error stream must not end the program with the terminal left raw.
+// Called once, after the console is set up. The handlers keep pointers to
+// `flag` and `outside` (all they touch besides the terminal restore), so
+// both must outlive the program's flow.
+void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside);
 
 }  // namespace console

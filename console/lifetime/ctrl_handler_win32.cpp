@@ -1,6 +1,9 @@
 // The console's control events: the console set-up installs the handler
 // with SetConsoleCtrlHandler and forwards every event here, on a thread of
-// the platform's, where only the break flag is touched.
+// the platform's, where only the break flag and the outside end are
+// touched.
+
+#include <windows.h>
 
 #include <atomic>
 
@@ -10,17 +13,34 @@
 namespace console {
 
 namespace {
-// The one thing the handler touches, from the platform's thread.
+// All the handler touches, from the platform's thread.
 constinit std::atomic<BreakFlag*> g_flag{nullptr};
+constinit std::atomic<OutsideEnd*> g_outside{nullptr};
+
+// Windows grants about five seconds after a close before it ends the
+// process; log-off and shutdown at least as much.
+constexpr DWORD kHoldLimitMs = 4500;
+constexpr DWORD kHoldStepMs = 10;
 
 bool on_control_event(unsigned long event_type) {
   BreakFlag* flag = g_flag.load();
-  return flag != nullptr && handle_control_event(event_type, *flag);
+  OutsideEnd* outside = g_outside.load();
+  if (flag == nullptr || outside == nullptr) return false;
+  const ControlAnswer answer = handle_control_event(event_type, *flag, *outside);
+  if (answer.hold_until_ended) {
+    // The process dies when this returns: let the program's thread write
+    // the kept records and put the console back first.
+    for (DWORD held = 0; held < kHoldLimitMs && !outside->ended(); held += kHoldStepMs) {
+      Sleep(kHoldStepMs);
+    }
+  }
+  return answer.handled;
 }
 }  // namespace
 
-void install_interruption_handlers(BreakFlag& flag) {
+void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   g_flag.store(&flag);
+  g_outside.store(&outside);
   set_control_event_function(&on_control_event);
 }
 

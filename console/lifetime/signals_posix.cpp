@@ -1,7 +1,7 @@
 // POSIX signals as the console's control events: SIGQUIT is Ctrl+Break; a
-// hang-up of the terminal, SIGINT and SIGTERM end the program at once
-// without a report, as a closed console window does, but with the terminal
-// put back as it was found.
+// hang-up of the terminal, SIGINT and SIGTERM end the program as a closed
+// console window does, after its kept records are written, with the
+// terminal put back as it was found.
 
 #include <signal.h>
 
@@ -14,19 +14,29 @@ namespace console {
 
 namespace {
 
-// The one thing the quit signal touches; constant-initialised so that a
-// signal arriving at any moment finds it.
+// All the handlers touch besides the terminal restore; constant-initialised
+// so that a signal arriving at any moment finds them.
 constinit std::atomic<BreakFlag*> g_flag{nullptr};
+constinit std::atomic<OutsideEnd*> g_outside{nullptr};
 static_assert(std::atomic<BreakFlag*>::is_always_lock_free);
+static_assert(std::atomic<OutsideEnd*>::is_always_lock_free);
 
 extern "C" void on_quit_signal(int) {
   if (BreakFlag* flag = g_flag.load()) flag->raise();
 }
 
 extern "C" void on_ending_signal(int signal_number) {
+  // The first one asks the program to end; it does so within a second or
+  // so, as after Esc, and then ends by this signal itself.
+  OutsideEnd* outside = g_outside.load();
+  if (outside != nullptr && outside->raise_signal(signal_number)) return;
+  // Again while it ends (or before the program is there): at once.
   restore_console_from_signal();
-  // The handler was reset to the default action on entry (SA_RESETHAND) and
-  // the signal is not blocked (SA_NODEFER): raising it again ends the
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  // Not blocked in its own handler (SA_NODEFER): raising it again ends the
   // process by that signal, so the parent sees 128 + its number.
   ::raise(signal_number);
 }
@@ -41,12 +51,16 @@ void install(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void install_interruption_handlers(BreakFlag& flag) {
+void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   g_flag.store(&flag);
+  g_outside.store(&outside);
   install(SIGQUIT, on_quit_signal, SA_RESTART);
+  // No SA_RESTART: a wait the signal interrupts returns, so the program
+  // notices the end soon.
   for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
-    install(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+    install(signal_number, on_ending_signal, SA_NODEFER);
   }
+  install(SIGPIPE, SIG_IGN, 0);
 }
 
 }  // namespace console

@@ -113,18 +113,40 @@ TEST_F(KeyboardTest, KeysTypedBeforeAreReadInOrder) {
   EXPECT_EQ(keyboard.read_key(true), '3');
 }
 
-TEST(ControlEvents, BreakAndCloseRaiseTheFlagOthersAreLeftToThePlatform) {
+TEST(ControlEvents, BreakIsTheBreakKeyEndingEventsEndAfterTheRecordsOthersAreLeft) {
   struct Case {
     unsigned long event;
     bool handled;
+    bool hold;
+    bool break_key;
+    bool outside_end;
   };
-  for (const Case c : {Case{control_event::ctrl_break, true}, Case{control_event::close, true},
-                       Case{control_event::ctrl_c, false}, Case{control_event::logoff, false},
-                       Case{control_event::shutdown, false}}) {
+  for (const Case c : {Case{control_event::ctrl_break, true, false, true, false},
+                       Case{control_event::ctrl_c, true, false, false, true},
+                       Case{control_event::close, true, true, false, true},
+                       Case{control_event::logoff, true, true, false, true},
+                       Case{control_event::shutdown, true, true, false, true},
+                       Case{3, false, false, false, false}, Case{4, false, false, false, false}}) {
     BreakFlag flag;
-    EXPECT_EQ(handle_control_event(c.event, flag), c.handled) << c.event;
-    EXPECT_EQ(flag.take(), c.handled) << c.event;
+    OutsideEnd outside;
+    const ControlAnswer answer = handle_control_event(c.event, flag, outside);
+    EXPECT_EQ(answer.handled, c.handled) << c.event;
+    EXPECT_EQ(answer.hold_until_ended, c.hold) << c.event;
+    EXPECT_EQ(flag.take(), c.break_key) << c.event;
+    EXPECT_EQ(outside.raised(), c.outside_end) << c.event;
+    EXPECT_EQ(outside.signal_number(), 0) << c.event;
   }
+}
+
+TEST(OutsideEnd, TheFirstCauseCountsAndRequestsTheEnd) {
+  OutsideEnd outside;
+  const EndRequest end(outside);
+  EXPECT_FALSE(end.requested());
+  EXPECT_TRUE(outside.raise_signal(15));
+  EXPECT_FALSE(outside.raise_signal(1));
+  EXPECT_FALSE(outside.raise_event());
+  EXPECT_EQ(outside.signal_number(), 15);
+  EXPECT_TRUE(end.requested());
 }
 
 }  // namespace

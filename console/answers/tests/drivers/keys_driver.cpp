@@ -9,6 +9,7 @@
 // Exit status: 0; 1 after the fatal error stop or when no console could be
 // set up; an interruption key gives 0 after its report.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,16 +41,23 @@ int main(int argc, char** argv) {
   console::Console* screen = console::setup_console();
   if (screen == nullptr) return 1;
   static console::BreakFlag flag;
-  console::install_interruption_handlers(flag);
+  static console::OutsideEnd outside;
+  console::install_interruption_handlers(flag, outside);
   const auto clock = values::make_system_clock();
   const auto input = console::make_console_input_device(*clock);
-  console::EndRequest end;
+  console::EndRequest end(outside);
   console::CallLevels levels;
   console::Keyboard keyboard(*input, *clock, flag, end);
   console::Dialogue dialogue{*screen, keyboard, levels, end};
-  const auto finish = [](int status) {
+  const auto finish = [&](int status) {
+    screen->end_on_fresh_line();
     std::fflush(nullptr);
     console::restore_console();
+    outside.mark_ended();
+    if (const int signal_number = outside.signal_number()) {
+      std::signal(signal_number, SIG_DFL);
+      std::raise(signal_number);
+    }
     return status;
   };
 
