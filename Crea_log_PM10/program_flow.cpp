@@ -45,32 +45,73 @@ bool esc_among_waiting_keys(console::Dialogue& dialogue) {
   return false;
 }
 
+// Esc ends the acquisition, unless records are still waiting to be written
+// to the log: then the first Esc only says so, acquisition and retries go
+// on, and a second Esc ends. Once the log has taken every record, the next
+// outage warns again.
+class EscGate {
+ public:
+  bool lets_end(LogFile& log, console::Console& screen) {
+    if (log.kept() == 0 || warned_) return true;
+    warned_ = true;
+    screen.line_output(unwritten_records_notice(log.kept(), log.shown_name()));
+    return false;
+  }
+  void log_written(const LogFile& log) {
+    if (log.kept() == 0) warned_ = false;
+  }
+
+ private:
+  bool warned_ = false;
+};
+
+// Reads the keys that wait: true when Esc asks to end (see EscGate).
+bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
+  return esc_among_waiting_keys(dialogue) && gate.lets_end(log, dialogue.console);
+}
+
 // What the line reader asks of the flow while it waits for bytes: a look at
 // the keyboard, so that Esc and the interruption keys act within about a
 // second even when no line arrives. The reader asks before every byte; a
 // look costs a few system calls, which for the bytes of a streaming line
 // would be much of a record's work. So the keyboard is looked at when a
 // quarter of a second has passed since the last look; a receive that waited
-// out its limit always leads to a look, and so does every record.
+// out its limit always leads to a look, and so does every record. Records
+// the log could not take are tried again once a second, so that a silent
+// instrument does not leave them in memory.
 class FlowReaderEvents final : public ReaderEvents {
  public:
-  FlowReaderEvents(console::Dialogue& dialogue, values::Clock& clock)
-      : dialogue_(dialogue), clock_(clock), last_look_(clock.milliseconds()) {}
+  FlowReaderEvents(console::Dialogue& dialogue, values::Clock& clock, LogFile& log, EscGate& gate)
+      : dialogue_(dialogue),
+        clock_(clock),
+        log_(log),
+        gate_(gate),
+        last_look_(clock.milliseconds()),
+        last_retry_(last_look_) {}
   bool should_stop() override {
     if (dialogue_.end.requested()) return true;
     const std::uint32_t now = clock_.milliseconds();
+    if (log_.kept() > 0 && now - last_retry_ >= kRetryPeriodMs) {
+      last_retry_ = now;
+      log_.retry_kept();
+      gate_.log_written(log_);
+    }
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
-    return esc_among_waiting_keys(dialogue_) || dialogue_.end.requested();
+    return esc_ends(dialogue_, log_, gate_) || dialogue_.end.requested();
   }
   void notice(std::string_view line) override { dialogue_.console.line_output(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
 
  private:
   static constexpr std::uint32_t kKeyLookPeriodMs = 250;
+  static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
   values::Clock& clock_;
+  LogFile& log_;
+  EscGate& gate_;
   std::uint32_t last_look_;
+  std::uint32_t last_retry_;
 };
 
 class Flow {
@@ -153,7 +194,7 @@ class Flow {
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_.dialogue, clock);
+    FlowReaderEvents events(parts_.dialogue, clock, parts_.log, esc_gate_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);
@@ -181,8 +222,9 @@ class Flow {
       screen_.line_output(record + std::string(kEchoSuffix));
       at(statement::append_record);
       parts_.log.append(record);
+      esc_gate_.log_written(parts_.log);
       end_if_requested();
-      if (esc_among_waiting_keys(parts_.dialogue)) return;
+      if (esc_ends(parts_.dialogue, parts_.log, esc_gate_)) return;
       end_if_requested();
     }
   }
@@ -193,6 +235,7 @@ class Flow {
   console::EndRequest& end_;
   values::MillisecondClock milliseconds_;
   values::DateStyle style_;
+  EscGate esc_gate_;
   ReaderSetup reader_setup_{
       serial::LineSettings{kBaud, std::string(kParity), kDataBits, kStopBits}};
 };

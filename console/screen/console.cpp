@@ -9,7 +9,12 @@ Console::Console(ScreenDevice& device, Screen screen)
       screen_(std::move(screen)),
       errors_to_screen_(device.error_stream_is_console()) {}
 
+void Console::take_resize() {
+  if (const auto size = device_.resized()) screen_.resize(size->rows, size->cols);
+}
+
 void Console::clear_screen() {
+  take_resize();
   screen_.clear();
   show();
 }
@@ -20,6 +25,7 @@ void Console::set_cursor(int row, int col) {
 }
 
 void Console::write(std::string_view text) {
+  take_resize();
   // The tone of a bell comes once the text before it is on the console.
   for (auto bell = text.find('\a'); bell != std::string_view::npos; bell = text.find('\a')) {
     screen_.write(text.substr(0, bell + 1));
@@ -31,8 +37,13 @@ void Console::write(std::string_view text) {
 }
 
 void Console::line_output(std::string_view text) {
+  take_resize();
   screen_.write("\r\n");
   write(text);
+}
+
+void Console::end_on_fresh_line() {
+  if (screen_.cursor_col() != 0) line_output("");
 }
 
 void Console::error_output(std::string_view text) {
@@ -44,7 +55,7 @@ void Console::error_output(std::string_view text) {
 }
 
 void Console::show() {
-  if (const auto size = device_.resized()) screen_.resize(size->rows, size->cols);
+  take_resize();
   const Damage damage = screen_.damage();
   if (damage.scroll > 0 || damage.cells_changed() || damage.cursor_moved || damage.all) {
     device_.show(screen_, damage);

@@ -26,6 +26,9 @@ class Console {
   void write(std::string_view text);
   // CR LF, then the text: every line starts on a new row.
   void line_output(std::string_view text);
+  // A line end when the cursor is not at the start of a row, so that what
+  // follows the program (a shell's prompt) starts on a fresh line.
+  void end_on_fresh_line();
   // On the screen when standard error is the console, else the bytes
   // unchanged to standard error and the screen is not touched.
   void error_output(std::string_view text);
@@ -42,6 +45,9 @@ class Console {
   void show();
 
  private:
+  // A resized device is taken before anything is laid out on the screen.
+  void take_resize();
+
   ScreenDevice& device_;
   Screen screen_;
   bool errors_to_screen_;
