@@ -116,7 +116,8 @@ bool LogFile::write_kept(LogStorage::Handle log, bool& needs_line_end, std::size
   std::string batch;
   while (kept() > 0) {
     // Whole records, oldest first, up to the batch size (one at least).
-    batch.assign(needs_line_end ? "\r\n" : "");
+    batch.clear();
+    if (needs_line_end) batch += "\r\n";
     const std::size_t prefix = batch.size();
     std::size_t records = 0;
     std::size_t bytes = 0;

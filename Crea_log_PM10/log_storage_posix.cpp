@@ -77,11 +77,22 @@ class PosixLogStorage final : public LogStorage {
   bool close(Handle handle) override { return handle >= 0 && ::close(fd_of(handle)) == 0; }
 
  private:
+  // Only a regular file is a log: a FIFO, a socket or a device in its place
+  // would swallow records or hold the program. The open does not wait (a
+  // FIFO without a reader would hold it); the check comes right after.
   static Handle open_retrying(const std::string& name, int flags) {
     int fd = -1;
     do {
-      fd = open(name.c_str(), flags, 0666);
+      fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    struct stat st {};
+    const int status_flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status_flags < 0 ||
+        fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      return kInvalid;
+    }
     return fd;
   }
 };

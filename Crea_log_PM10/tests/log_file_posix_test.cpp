@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -136,3 +138,30 @@ TEST(LogFilePosix, AnotherProcessWritingAtFullSpeedCannotSplitARecord) {
 }
 
 }  // namespace
+
+// A FIFO, a socket or a device where the log should be is a log that cannot
+// be written: the records are kept and the operator told, never swallowed
+// by a reader of the FIFO nor held by one that is missing.
+TEST(LogFilePosix, AFifoSocketOrDeviceInTheLogsPlaceKeepsTheRecords) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const std::string& name) { return mkfifo(name.c_str(), 0600) == 0; }},
+      {"device", [](const std::string& name) { return symlink("/dev/null", name.c_str()) == 0; }}};
+  for (const Case& c : cases) {
+    log_test::TempDir dir;
+    const std::string name = dir.file("air-voltage.log");
+    ASSERT_TRUE(c.make(name)) << c.what;
+    std::vector<std::string> notices;
+    logger::LogFile log(
+        log_test::disk_storage(), [&](std::string_view line) { notices.emplace_back(line); }, name);
+    log.prepare(values::Answer{});
+    log.append(record(1));
+    log.append(record(2));
+    EXPECT_EQ(log.kept(), 2u) << c.what;
+    ASSERT_EQ(notices.size(), 1u) << c.what;
+    EXPECT_EQ(notices[0], logger::cannot_write_notice("air-voltage.log")) << c.what;
+  }
+}

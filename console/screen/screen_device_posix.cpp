@@ -250,13 +250,22 @@ Console* setup_console() {
 
 void restore_console() {
   if (!g_console) return;
+  // No ending signal may cut in: its handler would find the terminal
+  // half restored. Blocked until the terminal is back; a signal that came
+  // meanwhile is handled right after, and finds nothing left to do.
+  sigset_t ending{};
+  sigset_t before{};
+  sigemptyset(&ending);
+  for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&ending, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
   if (g_raw.load()) {
     g_console->show();
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+    write_all(g_fd, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);
+    ::tcsetattr(g_fd, TCSADRAIN, &g_saved_modes);
+    g_raw.store(false);  // only once the modes are back
   }
-  if (!g_raw.exchange(false)) return;
-  write_all(g_fd, kResetAndShowCursor, sizeof kResetAndShowCursor - 1);
-  ::tcsetattr(g_fd, TCSADRAIN, &g_saved_modes);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void restore_console_from_signal() {
