@@ -1,13 +1,21 @@
-// Entry point and composition root: builds every part of the program, hands
-// them to MAIN, and runs the end sequence whichever way MAIN ends.
+// Entry point and composition root: reads the command line, builds every
+// part of the program, hands them to MAIN, and runs the end sequence
+// whichever way MAIN ends. Without arguments the program is the
+// interactive one: two questions, then the acquisition.
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
+#include "Crea_log_PM10/options.hpp"
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
+#include "Crea_log_PM10/working_directory.hpp"
 #include "console/answers/dialogue.hpp"
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keyboard.hpp"
@@ -17,10 +25,17 @@
 #include "console/lifetime/cancellation.hpp"
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
+#include "console/screen/console_hold.hpp"
+#include "report/report.hpp"
+#include "serial/device.hpp"
+#include "serial/port_bindings.hpp"
+#include "serial/port_list.hpp"
 #include "serial/port_table.hpp"
 #include "values/clock.hpp"
 
 namespace {
+
+constexpr int kBadCommandLine = 2;
 
 // The end sequence. The kept records get one more try; the console is put
 // back as set-up found it, with the cursor on a fresh line; every serial
@@ -35,6 +50,8 @@ int end_sequence(logger::FlowParts& parts, console::OutsideEnd& outside, int exi
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
   if (!rescue.empty()) std::fwrite(rescue.data(), 1, rescue.size(), stderr);
   std::fflush(nullptr);
+  console::hold_console_before_exit(exit_status == 1 || parts.dialogue.console.reported() ||
+                                    !rescue.empty());
   outside.mark_ended();
   return exit_status;
 }
@@ -53,9 +70,16 @@ int run(logger::FlowParts& parts) {
   }
 }
 
-}  // namespace
+// The acquisition, with what the command line answered.
+int acquire(const logger::Options& options) {
+  serial::PortBindings bindings;
+  logger::GivenAnswers given;
+  if (options.port) {
+    given.port = options.port->is_path() ? serial::bind_device_path(bindings, options.port->path)
+                                         : options.port->number;
+  }
+  if (options.log_start) given.log_choice = static_cast<std::int32_t>(*options.log_start);
 
-int main() {
   console::Console* screen = console::setup_console();
   if (screen == nullptr) return 1;  // the report is on standard error
   // Static: the interruption handlers keep pointers to them, and may run
@@ -70,10 +94,11 @@ int main() {
   console::CallLevels levels;
   console::Keyboard keyboard(*input, *clock, break_flag, end);
   console::Dialogue dialogue{*screen, keyboard, levels, end};
-  serial::PortTable ports(serial::system_device_opener());
+  const auto opener = serial::make_system_device_opener(std::move(bindings));
+  serial::PortTable ports(*opener);
   const auto storage = logger::make_system_log_storage();
   logger::LogFile log(*storage, [screen](std::string_view line) { screen->line_output(line); });
-  logger::FlowParts parts{dialogue, ports, *clock, log};
+  logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
 
   const int status = end_sequence(parts, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its
@@ -83,4 +108,33 @@ int main() {
     std::raise(signal_number);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const logger::ParseResult parsed = logger::parse_options(arguments);
+  if (const auto* error = std::get_if<logger::OptionError>(&parsed)) {
+    // Nothing is touched: no console set-up, no port, no log.
+    std::cerr << error->message << '\n' << logger::usage_text();
+    return kBadCommandLine;
+  }
+  const logger::Options& options = std::get<logger::Options>(parsed);
+  switch (options.action) {
+    case logger::Action::help:
+      std::cout << logger::usage_text();
+      return 0;
+    case logger::Action::version:
+      std::cout << logger::version_text();
+      return 0;
+    case logger::Action::list_ports:
+      std::cout << serial::port_list_text(serial::present_ports());
+      return 0;
+    case logger::Action::report:
+      return report::write_report(options.report_log, options.report_output, std::cerr);
+    case logger::Action::run:
+      break;
+  }
+  return acquire(options);
 }

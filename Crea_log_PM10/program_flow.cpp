@@ -126,11 +126,13 @@ class Flow {
   int run() {
     console::ScopedCallLevel main_level(levels_, "MAIN", kModule);
     banner();
+    if (parts_.start_notice) screen_.line_output(*parts_.start_notice);
     const values::Answer port_answer =
-        ask(statement::ask_port, "Inserire il numero della porta seriale: ");
+        ask(statement::ask_port, "Inserire il numero della porta seriale: ", parts_.given.port);
     const values::Answer choice =
         ask(statement::ask_log_choice,
-            "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: ");
+            "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: ",
+            parts_.given.log_choice);
     at(statement::prepare_log);
     parts_.log.prepare(choice);
     const std::int32_t port = serial::port_number_from(port_answer);
@@ -169,8 +171,14 @@ class Flow {
     style_.set_century(true);
   }
 
-  values::Answer ask(int number, std::string_view prompt) {
+  values::Answer ask(int number, std::string_view prompt, std::optional<std::int32_t> given) {
     at(number);
+    if (given) {
+      // As if typed: the prompt, then the answer echoed after it.
+      screen_.line_output(prompt);
+      screen_.write(std::to_string(*given));
+      return values::Number::of_whole(*given);
+    }
     const values::Answer answer = console::question(parts_.dialogue, prompt);
     end_if_requested();
     return answer;

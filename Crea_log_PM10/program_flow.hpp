@@ -1,6 +1,10 @@
 #pragma once
 // The program's own logic: from the banner to the acquisition loop.
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "Crea_log_PM10/log_file.hpp"
 #include "console/answers/dialogue.hpp"
 #include "serial/port_table.hpp"
@@ -8,12 +12,23 @@
 
 namespace logger {
 
+// Answers given on the command line: each is shown at its question as if
+// typed, and a question without one is asked.
+struct GivenAnswers {
+  std::optional<std::int32_t> port;
+  std::optional<std::int32_t> log_choice;
+};
+
 // What MAIN works on; main builds every part and keeps it past MAIN's end.
 struct FlowParts {
   console::Dialogue& dialogue;
   serial::PortTable& ports;
   values::Clock& clock;
   LogFile& log;
+  GivenAnswers given{};
+  // A line shown after the banner (where the log goes, when that needs
+  // saying).
+  std::optional<std::string> start_notice{};
 };
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an

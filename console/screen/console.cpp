@@ -47,6 +47,7 @@ void Console::end_on_fresh_line() {
 }
 
 void Console::error_output(std::string_view text) {
+  reported_ = true;
   if (errors_to_screen_) {
     write(text);
   } else {

@@ -38,6 +38,8 @@ class Console {
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
   bool errors_to_screen() const { return errors_to_screen_; }
+  // Whether anything went out by error stream output (a report).
+  bool reported() const { return reported_; }
 
   // Sends the changes since the last showing to the device; also takes a
   // new device size (terminal resize). Sends nothing when nothing changed,
@@ -51,6 +53,7 @@ class Console {
   ScreenDevice& device_;
   Screen screen_;
   bool errors_to_screen_;
+  bool reported_ = false;
 };
 
 // Which console could not be opened at start-up.

@@ -129,7 +129,7 @@ class ProgramRun:
     def __exit__(self, *exc):
         self.term.kill()
 
-    def start(self, device=None, port=1, prefix=(), before="", stderr=None):
+    def start(self, device=None, port=1, prefix=(), before="", stderr=None, args=(), wait_prompt=True):
         env = {}
         if platform() == "win32":
             env.update(self.wine.env)
@@ -137,11 +137,12 @@ class ProgramRun:
                 self.wine.link_com(port, device)
         elif device:
             env[f"COM{port}"] = device
-        argv = [*prefix, *program_command(wine=self.wine)]
+        argv = [*prefix, *program_command(*args, wine=self.wine)]
         redirect = f" 2> {shlex.quote(stderr)}" if stderr else ""
         inner = f"{before}echo $$ > {shlex.quote(self.pid_file)}; exec {shlex.join(argv)}{redirect}"
         self.term.start(["sh", "-c", inner], cwd=self.work, env=env)
-        self.term.wait_for(PORT_PROMPT.rstrip(), timeout=60 if self.wine else 15)
+        if wait_prompt:
+            self.term.wait_for(PORT_PROMPT.rstrip(), timeout=60 if self.wine else 15)
 
     def answer(self, text):
         if text:
