@@ -15,6 +15,11 @@ std::string restored_notice(std::string_view file_name, std::uint64_t recovered)
          " dati recuperati";
 }
 
+std::string cannot_renew_notice(std::string_view file_name) {
+  return "Attenzione: impossibile creare un nuovo " + std::string(file_name) +
+         ", i dati restano in memoria";
+}
+
 std::string dropped_notice(std::uint64_t dropped) {
   return "Attenzione: memoria piena, dati meno recenti scartati: " + std::to_string(dropped);
 }
@@ -38,7 +43,28 @@ void LogFile::prepare(const values::Answer& choice) {
   const bool renew = choice && values::equal(*choice, values::Number::of_whole(1));
   if (storage_.exists(name_) && !renew) return;
   // Nothing is written: the log is now empty. Held only for this moment.
-  storage_.close(storage_.create(name_));
+  const LogStorage::Handle log = storage_.create(name_);
+  if (log != LogStorage::kInvalid) {
+    storage_.close(log);
+    return;
+  }
+  // A missing log that cannot be made now is made by the first append that
+  // can open it. An old log that cannot be emptied (another program holds
+  // it unshared, a read-only file, a log that takes appends only) must not
+  // get the new records after its old ones: they are kept until it can be.
+  if (!renew) return;
+  renew_pending_ = true;
+  failing_ = true;  // this notice says it all until the log is written again
+  notice_(cannot_renew_notice(shown_name_));
+}
+
+bool LogFile::renewed() {
+  if (!renew_pending_) return true;
+  const LogStorage::Handle log = storage_.create(name_);
+  if (log == LogStorage::kInvalid) return false;
+  storage_.close(log);
+  renew_pending_ = false;
+  return true;
 }
 
 void LogFile::append(std::string_view record_text) {
@@ -47,7 +73,7 @@ void LogFile::append(std::string_view record_text) {
   std::size_t recovered = 0;
   bool line_written = false;
   // Opening also makes the log again when it was deleted or moved away.
-  const LogStorage::Handle log = storage_.open_append(name_);
+  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
   if (log != LogStorage::kInvalid) {
     // A last line left without its end (a crash, another program, a piece
     // of ours that could not be cut off) must not swallow the first new
@@ -74,7 +100,7 @@ void LogFile::retry_kept() {
   if (kept() == 0) return;
   std::size_t recovered = 0;
   bool all_written = false;
-  const LogStorage::Handle log = storage_.open_append(name_);
+  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
   if (log != LogStorage::kInvalid) {
     bool needs_line_end = false;
     if (check_last_byte_) {

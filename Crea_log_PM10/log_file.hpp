@@ -31,7 +31,9 @@ class LogFile {
           std::string name = std::string(kLogFileName), std::size_t kept_bound = kKeptRecordsBound);
 
   // Makes the log empty when it is absent or when the choice equals 1
-  // (1 and 1.0 alike); otherwise leaves it as it is.
+  // (1 and 1.0 alike); otherwise leaves it as it is. A log that cannot be
+  // emptied for a 1 is told with cannot_renew_notice(), and every record
+  // is kept until an append or a retry empties it first.
   void prepare(const values::Answer& choice);
 
   // Appends the record and CR LF, after any records kept from earlier
@@ -57,6 +59,8 @@ class LogFile {
 
  private:
   void keep(std::string_view line);
+  // Empties the log when a renew is still owed; false while it cannot be.
+  bool renewed();
   void forget_oldest(std::size_t count = 1);
   // Writes the kept records in batches of whole records; false when some
   // remain kept. Counts the records written in `recovered`.
@@ -79,6 +83,7 @@ class LogFile {
   std::deque<char> kept_bytes_;
   std::deque<std::uint32_t> lengths_;
 
+  bool renew_pending_ = false;   // the answer was 1 and the old log is not emptied yet
   bool check_last_byte_ = true;  // the first append, and any after a failed one
   bool failing_ = false;         // the last append left records in memory
   std::uint64_t recovered_ = 0;  // kept records written since the failure
@@ -91,6 +96,8 @@ class LogFile {
 std::string cannot_write_notice(std::string_view file_name);
 // "Scrittura su air-voltage.log ripristinata: 3 dati recuperati"
 std::string restored_notice(std::string_view file_name, std::uint64_t recovered);
+// "Attenzione: impossibile creare un nuovo air-voltage.log, i dati restano in memoria"
+std::string cannot_renew_notice(std::string_view file_name);
 // "Attenzione: memoria piena, dati meno recenti scartati: 5"
 std::string dropped_notice(std::uint64_t dropped);
 // "Attenzione: 3 dati non ancora scritti su air-voltage.log: premere di

@@ -15,6 +15,7 @@ class FakeLogStorage final : public logger::LogStorage {
   bool exists(const std::string&) override { return present; }
 
   Handle create(const std::string&) override {
+    if (refuse_create) return kInvalid;
     present = true;
     content.clear();
     return 3;
@@ -54,6 +55,7 @@ class FakeLogStorage final : public logger::LogStorage {
   std::string content;
   bool present = false;
   bool refuse_open = false;
+  bool refuse_create = false;  // a log that cannot be emptied
   std::size_t most_per_write = std::string::npos;
   std::size_t size_limit = std::string::npos;
   std::function<void(FakeLogStorage&)> after_write;

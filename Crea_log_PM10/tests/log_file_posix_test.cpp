@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,4 +166,35 @@ TEST(LogFilePosix, AFifoSocketOrDeviceInTheLogsPlaceKeepsTheRecords) {
     ASSERT_EQ(notices.size(), 1u) << c.what;
     EXPECT_EQ(notices[0], logger::cannot_write_notice("air-voltage.log")) << c.what;
   }
+}
+
+// Sets or clears the append-only mark (chattr +a); false where the file
+// system or the user cannot.
+static bool set_append_only(const std::string& name, bool on) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+TEST(LogFilePosix, ARenewOfALogThatTakesAppendsOnlyAddsNothingToItsOldContents) {
+  log_test::LogOnDisk disk;
+  log_test::write_file(disk.name, "old\r\n");
+  if (!set_append_only(disk.name, true)) GTEST_SKIP() << "no append-only mark here";
+  disk.log.prepare(values::Number::of_whole(1));
+  disk.log.append(record(1));
+  const std::string while_marked = read_file(disk.name);
+  set_append_only(disk.name, false);
+  EXPECT_EQ(while_marked, "old\r\n");  // it could be opened for appends, yet nothing was added
+  ASSERT_FALSE(disk.notices.empty());
+  EXPECT_EQ(disk.notices[0], logger::cannot_renew_notice("air-voltage.log"));
+
+  disk.log.append(record(2));
+  EXPECT_EQ(read_file(disk.name), record(1) + "\r\n" + record(2) + "\r\n");
 }

@@ -83,6 +83,54 @@ TEST_F(LogWriteTest, EveryAppendOpensTheLogAgain) {
   EXPECT_EQ(storage_.opens, 3);
 }
 
+// Renew (the answer 1) of a log that cannot be emptied yet: nothing goes
+// after the old contents, the records wait, and the first append or retry
+// that can empty the log writes them into the new one.
+TEST_F(LogWriteTest, ARenewThatCannotBeDoneKeepsTheRecordsOffTheOldLog) {
+  storage_.present = true;
+  storage_.content = "old\r\n";
+  storage_.refuse_create = true;
+  log_.prepare(values::Number::of_whole(1));
+  ASSERT_EQ(notices_, (std::vector<std::string>{"Attenzione: impossibile creare un nuovo "
+                                                "air-voltage.log, i dati restano in memoria"}));
+  log_.append("1");
+  log_.retry_kept();
+  log_.append("2");
+  EXPECT_EQ(storage_.content, "old\r\n");
+  EXPECT_EQ(log_.kept(), 2u);
+  EXPECT_EQ(notices_.size(), 1u);  // no second notice for the same outage
+
+  storage_.refuse_create = false;
+  log_.append("3");
+  EXPECT_EQ(storage_.content, "1\r\n2\r\n3\r\n");
+  EXPECT_EQ(log_.kept(), 0u);
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_EQ(notices_[1], "Scrittura su air-voltage.log ripristinata: 2 dati recuperati");
+
+  log_.append("4");  // renewed once only
+  EXPECT_EQ(storage_.content, "1\r\n2\r\n3\r\n4\r\n");
+}
+
+TEST_F(LogWriteTest, ARetryOnASilentLineCanDoTheOwedRenew) {
+  storage_.present = true;
+  storage_.content = "old\r\n";
+  storage_.refuse_create = true;
+  log_.prepare(values::Number::of_whole(1));
+  log_.append("1");
+  storage_.refuse_create = false;
+  log_.retry_kept();
+  EXPECT_EQ(storage_.content, "1\r\n");
+  EXPECT_EQ(notices_.back(), "Scrittura su air-voltage.log ripristinata: 1 dati recuperati");
+}
+
+TEST_F(LogWriteTest, AMissingLogThatCannotBeMadeAtStartIsMadeByTheFirstAppend) {
+  storage_.refuse_create = true;
+  log_.prepare(values::Answer{});
+  EXPECT_TRUE(notices_.empty());
+  log_.append("1");
+  EXPECT_EQ(storage_.content, "1\r\n");
+}
+
 // Counts the appends the log makes, as the system calls of a catch-up.
 class CatchUpTest : public LogWriteTest {
  protected:
