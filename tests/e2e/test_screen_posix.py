@@ -128,7 +128,7 @@ class ScreenInTerminal(unittest.TestCase):
 
     def test_a_resize_takes_the_new_size_at_the_next_output(self):
         if win32():
-            self.skipTest("the Windows screen is the console buffer, whose size the program keeps")
+            self.skipTest("Wine's console on a terminal keeps its buffer size when the terminal is resized")
         with harness.Terminal(40, 8) as term:
             term.start(self.driver_command("clear", "cursor:0,0", "line:first", "sleep:1500", "line:second"),
                        cwd=self.work)
