@@ -10,6 +10,7 @@
 #include <span>
 
 #include "serial/port_bindings.hpp"
+#include "serial/wait_source.hpp"
 
 namespace serial {
 
@@ -42,6 +43,12 @@ struct LineConfig {
 struct ReadOutcome {
   DeviceStatus status;
   std::size_t count = 0;  // bytes stored from buffer[0] on; 0 when the limit passed
+  // The wait source ended the wait before any byte came (count is 0).
+  bool cut_short = false;
+  // The driver reports bytes lost since the last read (an overrun, a framing
+  // or parity error): somewhere before the last of these bytes the line has
+  // a gap.
+  bool bytes_lost = false;
 };
 
 class Device {
@@ -60,6 +67,13 @@ class Device {
   virtual DeviceStatus purge(bool input, bool output) = 0;
   // One synchronous read into the whole of buffer, with the time-out in force.
   virtual ReadOutcome read(std::span<std::uint8_t> buffer) = 0;
+  // The same read, whose wait for the first byte also watches source and
+  // ends when source asks (cut_short). A device that cannot watch a source
+  // reads as read() does.
+  virtual ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) {
+    (void)source;
+    return read(buffer);
+  }
   // Releases the device; the object must not be used afterwards.
   virtual DeviceStatus close() = 0;
 };

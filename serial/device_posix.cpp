@@ -2,11 +2,15 @@
 // termios. Where termios can express a read limit (VMIN 0, VTIME in tenths of
 // a second up to 25.5 s) the limit is a terminal setting made only when it
 // changes, so that a receive is a single read(); other limits wait in poll().
+// A read that watches a wait source waits in one ppoll() on the port and the
+// source's descriptor, with the program's signals let through only there.
 
 #include "serial/device_posix.hpp"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,10 +20,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "serial/device.hpp"
 #include "serial/device_path.hpp"
 #include "serial/error_codes.hpp"
+#include "serial/read_wait.hpp"
 
 namespace serial {
 namespace {
@@ -67,6 +73,60 @@ std::int64_t monotonic_ms() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+// The signals the console's lifetime handles (Ctrl+Break and the ending
+// signals). Their handlers only raise flags that the wait source reads; kept
+// blocked from that reading until the wait itself, a signal that comes in
+// between cannot be missed: ppoll lets it through and returns at once.
+sigset_t program_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&set, signal_number);
+  return set;
+}
+
+// One ppoll on the port and the source; the signals open only inside it.
+class PortAndSourceWait final : public ReadinessWait {
+ public:
+  PortAndSourceWait(int port_fd, const sigset_t& open_mask)
+      : port_fd_(port_fd), open_mask_(open_mask) {}
+
+  Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
+    pollfd watch[2] = {{port_fd_, POLLIN, 0}, {static_cast<int>(source_handle), POLLIN, 0}};
+    const nfds_t count = source_handle >= 0 ? 2 : 1;
+    timespec limit{};
+    timespec* bound = nullptr;
+    if (timeout_ms >= 0) {
+      limit.tv_sec = static_cast<time_t>(timeout_ms / 1000);
+      limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
+      bound = &limit;
+    }
+    const int ready = ppoll(watch, count, bound, &open_mask_);
+    if (ready < 0) return errno == EINTR ? Ready::interrupted : Ready::port;  // read() reports it
+    if (ready == 0) return Ready::none;
+    unsigned result = 0;
+    if (watch[0].revents != 0) result |= static_cast<unsigned>(Ready::port);
+    // A hung-up terminal keeps the source ready: take() finds nothing and the
+    // limit still ends the wait, as it did before the source was watched.
+    if (count == 2 && (watch[1].revents & POLLIN) != 0) {
+      result |= static_cast<unsigned>(Ready::source);
+    }
+    if (result == 0) return Ready::none;
+    return static_cast<Ready>(result);
+  }
+  std::int64_t now_ms() override { return monotonic_ms(); }
+
+ private:
+  int port_fd_;
+  const sigset_t& open_mask_;
+};
+
+// The driver's error counters (overruns of its buffer or of the UART,
+// framing and parity errors), where the device keeps them.
+struct ErrorCounts {
+  int overrun = 0, buf_overrun = 0, frame = 0, parity = 0;
+  bool operator==(const ErrorCounts&) const = default;
+};
 
 }  // namespace
 
@@ -147,23 +207,36 @@ class PosixDevice final : public Device {
     settings.c_cc[VTIME] = expressible ? static_cast<cc_t>(limit_ms / 100) : 0;
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
     poll_limit_ms_ = expressible ? -1 : limit_ms;
+    limit_ms_ = limit_ms;
     return DeviceStatus::success();
   }
 
   DeviceStatus purge(bool input, bool output) override {
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
     if (tcflush(fd_, which) != 0) return last_failure();
+    if (input) counts_ = error_counts();  // errors of the bytes thrown away do not count
     return DeviceStatus::success();
   }
 
   ReadOutcome read(std::span<std::uint8_t> buffer) override {
     if (poll_limit_ms_ >= 0 && !wait_readable(poll_limit_ms_)) return outcome_of_silence();
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-      if (got > 0) return ReadOutcome{DeviceStatus::success(), static_cast<std::size_t>(got)};
-      if (got == 0) return outcome_of_silence();
-      if (errno != EINTR) return ReadOutcome{gone_from_errno(errno), 0};
+    return read_now(buffer);
+  }
+
+  ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+    static const sigset_t signals = program_signals();
+    sigset_t open_mask;
+    if (sigprocmask(SIG_BLOCK, &signals, &open_mask) != 0) return read(buffer);
+    PortAndSourceWait system(fd_, open_mask);
+    const WaitEnd end = wait_for_port(system, source, limit_ms_);
+    sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+    if (end == WaitEnd::stopped) {
+      ReadOutcome outcome{DeviceStatus::success(), 0};
+      outcome.cut_short = true;
+      return outcome;
     }
+    if (end == WaitEnd::limit) return outcome_of_silence();
+    return read_now(buffer);  // returns at once: something is there
   }
 
   DeviceStatus close() override {
@@ -177,6 +250,42 @@ class PosixDevice final : public Device {
   }
 
  private:
+  ReadOutcome read_now(std::span<std::uint8_t> buffer) {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got > 0) {
+        ReadOutcome outcome{DeviceStatus::success(), static_cast<std::size_t>(got)};
+        outcome.bytes_lost = errors_since_last_read();
+        return outcome;
+      }
+      if (got == 0) return outcome_of_silence();
+      if (errno != EINTR) return ReadOutcome{gone_from_errno(errno), 0};
+    }
+  }
+
+  // The driver's counters, or nullopt where the device keeps none (a pty,
+  // drivers without TIOCGICOUNT): then no loss is ever reported, and the
+  // counters are not asked again.
+  std::optional<ErrorCounts> error_counts() {
+    if (!counters_work_) return std::nullopt;
+    serial_icounter_struct counters{};
+    if (ioctl(fd_, TIOCGICOUNT, &counters) != 0) {
+      counters_work_ = false;
+      return std::nullopt;
+    }
+    return ErrorCounts{counters.overrun, counters.buf_overrun, counters.frame, counters.parity};
+  }
+
+  // True when a counter moved since the last look: bytes were lost or
+  // garbled somewhere before the end of what was just read.
+  bool errors_since_last_read() {
+    const std::optional<ErrorCounts> now = error_counts();
+    if (!now) return false;
+    const bool moved = counts_ && !(*now == *counts_);
+    counts_ = now;
+    return moved;
+  }
+
   // A read that gave nothing either saw the limit pass or a device that hung
   // up (a pty whose other end closed, an adapter pulled out). Only this rare
   // case pays for the extra poll() that tells them apart.
@@ -205,6 +314,9 @@ class PosixDevice final : public Device {
   int fd_;
   termios fetched_{};
   std::int64_t poll_limit_ms_ = 0;  // -1: the limit is the terminal's VTIME
+  std::int64_t limit_ms_ = 0;       // the read limit in force
+  bool counters_work_ = true;
+  std::optional<ErrorCounts> counts_;  // at the last look
 };
 
 class PosixOpener final : public DeviceOpener {

@@ -2,6 +2,8 @@
 // Translation of system error values into the port table's error codes:
 // 0 success (or a failure the system gave no reason for), 3 timed out,
 // 6 device in use or not permitted, 7 anything else, 12 no such device.
+// The port table adds its own: 2 not open, 4 a receive's wait ended by its
+// wait source (a key), 5 a bad value, 8 already open.
 
 #include <cstdint>
 
@@ -10,6 +12,7 @@ namespace serial {
 inline constexpr std::int32_t kErrorNone = 0;
 inline constexpr std::int32_t kErrorNotOpen = 2;
 inline constexpr std::int32_t kErrorTimeout = 3;
+inline constexpr std::int32_t kErrorWaitEnded = 4;
 inline constexpr std::int32_t kErrorBadValue = 5;
 inline constexpr std::int32_t kErrorInUse = 6;
 inline constexpr std::int32_t kErrorOther = 7;

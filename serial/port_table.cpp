@@ -94,6 +94,7 @@ bool PortTable::open(std::int32_t port) {
     return false;
   }
   entry->handle = std::move(outcome.device);
+  drop_held(*entry);
   entry->open = true;
   entry->initialised_with.reset();
   return true;
@@ -152,13 +153,14 @@ bool PortTable::flush(std::int32_t port, std::optional<std::int32_t> buffers) {
     return false;
   }
   const DeviceStatus status = entry->handle->purge((which & 1) != 0, (which & 2) != 0);
+  if ((which & 1) != 0) drop_held(*entry);  // the input bytes are gone, held ones too
   record(*entry, status);
   return status.ok;
 }
 
 std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffer,
                                 std::optional<std::int32_t> count,
-                                std::optional<std::int64_t> limit) {
+                                std::optional<std::int64_t> limit, WaitSource* source) {
   PortEntry* entry = find_open(port);
   if (entry == nullptr) return -1;
 
@@ -178,17 +180,65 @@ std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffe
     }
     entry->read_limit_in_effect = wanted_limit;
   }
-  const ReadOutcome outcome = entry->handle->read(buffer.first(asked));
+  entry->bytes_lost = false;
+  if (asked == 0) {
+    // Nothing can be handed out: the device says what a read of nothing gives.
+    const ReadOutcome outcome = entry->handle->read(buffer.first(0));
+    return finish_read(*entry, outcome, 0) ? 0 : -1;
+  }
+  if (entry->held_next == entry->held_end) {
+    // Asked for at least a read-ahead's worth: straight into the caller's buffer.
+    if (asked >= kReadAhead) {
+      const std::span<std::uint8_t> into = buffer.first(asked);
+      const ReadOutcome outcome =
+          source ? entry->handle->read_watching(into, *source) : entry->handle->read(into);
+      if (!finish_read(*entry, outcome, 0)) return -1;
+      return static_cast<std::int32_t>(outcome.count);
+    }
+    if (entry->held.size() < kReadAhead) entry->held.resize(kReadAhead);
+    const std::span<std::uint8_t> into(entry->held.data(), kReadAhead);
+    const ReadOutcome outcome =
+        source ? entry->handle->read_watching(into, *source) : entry->handle->read(into);
+    if (!finish_read(*entry, outcome, outcome.count)) return -1;
+  }
+  const std::size_t given = std::min(asked, entry->held_end - entry->held_next);
+  std::copy_n(entry->held.begin() + static_cast<std::ptrdiff_t>(entry->held_next), given,
+              buffer.begin());
+  entry->held_next += given;
+  entry->bytes_lost = entry->held_after_loss;
+  record(*entry, DeviceStatus::success());
+  return static_cast<std::int32_t>(given);
+}
+
+bool PortTable::finish_read(PortEntry& entry, const ReadOutcome& outcome, std::size_t held) {
+  if (outcome.bytes_lost && outcome.count == 0) entry.loss_unreported = true;
   if (!outcome.status.ok) {
-    record(*entry, outcome.status);
-    return -1;
+    record(entry, outcome.status);
+    return false;
+  }
+  if (outcome.cut_short) {
+    record_own(entry, kErrorWaitEnded);
+    return false;
   }
   if (outcome.count == 0) {
-    record_own(*entry, kErrorTimeout);
-    return -1;
+    record_own(entry, kErrorTimeout);
+    return false;
   }
-  record(*entry, DeviceStatus::success());
-  return static_cast<std::int32_t>(outcome.count);
+  entry.held_next = 0;
+  entry.held_end = held;
+  entry.held_after_loss = outcome.bytes_lost || entry.loss_unreported;
+  entry.loss_unreported = false;
+  if (held == 0) {
+    // Read straight into the caller's buffer.
+    entry.bytes_lost = entry.held_after_loss;
+    record(entry, DeviceStatus::success());
+  }
+  return true;
+}
+
+void PortTable::drop_held(PortEntry& entry) {
+  entry.held_next = entry.held_end = 0;
+  entry.held_after_loss = entry.loss_unreported = entry.bytes_lost = false;
 }
 
 bool PortTable::close(std::int32_t port) {
@@ -196,6 +246,8 @@ bool PortTable::close(std::int32_t port) {
   if (entry == nullptr) return false;
   const DeviceStatus status = entry->handle->close();
   entry->handle.reset();
+  drop_held(*entry);
+  entry->held = std::vector<std::uint8_t>();
   entry->open = false;
   entry->initialised_with.reset();
   record(*entry, status);

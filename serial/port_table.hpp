@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serial/device.hpp"
 #include "values/number.hpp"
@@ -18,6 +19,8 @@ namespace serial {
 
 inline constexpr std::int32_t kFirstPort = 1;
 inline constexpr std::int32_t kLastPort = 256;
+// The most bytes one read of a device takes in for later receives.
+inline constexpr std::size_t kReadAhead = 512;
 
 // The arguments of one init, as the caller gave them.
 struct LineSettings {
@@ -36,6 +39,19 @@ struct PortEntry {
   std::int32_t number = 0;
   // The arguments of the last init that succeeded since the port was opened.
   std::optional<LineSettings> initialised_with;
+  // Set by a receive whose bytes came with a read that reported lost bytes
+  // (see ReadOutcome::bytes_lost), or with the first read after a read that
+  // brought none but reported them; cleared by every other receive. The gap
+  // is somewhere before the last byte of that read.
+  bool bytes_lost = false;
+
+  // Bytes a read brought beyond what its receive asked for: the next
+  // receives hand them out before the device is read again.
+  std::vector<std::uint8_t> held;
+  std::size_t held_next = 0;
+  std::size_t held_end = 0;
+  bool held_after_loss = false;  // the held bytes came with a read that reported a loss
+  bool loss_unreported = false;  // a read that brought nothing reported a loss
 };
 
 class PortTable {
@@ -50,9 +66,17 @@ class PortTable {
   // Bytes received (1 or more) or -1. Asks for count bytes when 0 <= count <
   // buffer.size(), otherwise for the whole buffer; limit in ms, absent or
   // negative counts as 0.
+  //
+  // The device is read for everything that waits (up to kReadAhead bytes)
+  // even when fewer are asked for; the rest is held for the next receives,
+  // which give the results that receives of the device would have given
+  // (flush of the input and close drop what is held). While it waits, the
+  // receive watches `source` when one is given: when it ends the wait the
+  // result is -1 with error code kErrorWaitEnded.
   std::int32_t receive(std::int32_t port, std::span<std::uint8_t> buffer,
                        std::optional<std::int32_t> count = std::nullopt,
-                       std::optional<std::int64_t> limit = std::nullopt);
+                       std::optional<std::int64_t> limit = std::nullopt,
+                       WaitSource* source = nullptr);
   bool close(std::int32_t port);
   void close_all();
 
@@ -66,6 +90,10 @@ class PortTable {
   PortEntry* find(std::int32_t port);
   // The open entry of port, or nullptr after recording "not open" (or for no port).
   PortEntry* find_open(std::int32_t port);
+  // Records what a read gave; true when it brought bytes (`held` of them now
+  // held in the entry, or 0 when the read went into the caller's buffer).
+  static bool finish_read(PortEntry& entry, const ReadOutcome& outcome, std::size_t held);
+  static void drop_held(PortEntry& entry);
 
   DeviceOpener& opener_;
   std::array<PortEntry, kLastPort> entries_;

@@ -13,6 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "pty_pair_posix.hpp"
 #include "serial/device_path.hpp"
@@ -239,6 +242,95 @@ TEST_F(PosixPortTest, FlushDiscardsWhatWasReceived) {
   ASSERT_TRUE(table.flush(kPort));
   EXPECT_EQ(table.receive(kPort, buffer, 1, 0), -1);
   EXPECT_EQ(code(), kErrorTimeout);
+}
+
+// The keys of a watching receive: a pipe, whose bytes take() reads; 'q' is Esc.
+class PipeKeys final : public WaitSource {
+ public:
+  PipeKeys() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~PipeKeys() override {
+    for (int fd : fds_) ::close(fd);
+  }
+  void type(char key) { (void)!write(fds_[1], &key, 1); }
+
+  std::intptr_t handle() override { return fds_[0]; }
+  bool stop_requested() override {
+    if (raise_in_look_ != 0) ::raise(std::exchange(raise_in_look_, 0));
+    return signalled_ != 0;
+  }
+  std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+  bool take() override {
+    char key = 0;
+    pollfd p{fds_[0], POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && read(fds_[0], &key, 1) == 1) {
+      taken += key;
+      if (key == 'q') return true;
+    }
+    return false;
+  }
+
+  std::string taken;
+  int raise_in_look_ = 0;  // a signal raised from inside the look before the wait
+  static volatile sig_atomic_t signalled_;
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+volatile sig_atomic_t PipeKeys::signalled_ = 0;
+
+TEST_F(PosixPortTest, KeysEndAWaitingReceiveAtOnceAndOtherKeysLetItGoOn) {
+  PipeKeys keys;
+  const auto in_a_while = [&](std::string_view port_bytes, char key) {
+    const pid_t child = fork();
+    if (child == 0) {
+      usleep(100'000);
+      if (key != 0) keys.type(key);
+      usleep(50'000);
+      if (!port_bytes.empty()) pty.send(port_bytes, false);
+      _exit(0);
+    }
+    return child;
+  };
+  auto start = Clock::now();
+  pid_t child = in_a_while("", 'q');
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 20'000, &keys), -1);
+  EXPECT_EQ(code(), kErrorWaitEnded);
+  EXPECT_LT(ms_since(start), 10'000);  // not the 20 s of the limit
+  waitpid(child, nullptr, 0);
+
+  child = in_a_while("5", 'a');
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 20'000, &keys), 1);
+  EXPECT_EQ(buffer[0], '5');
+  EXPECT_EQ(keys.taken, "qa");
+  waitpid(child, nullptr, 0);
+
+  // Bytes waiting and no key: the limit and the results of a plain receive.
+  ASSERT_TRUE(pty.send("67"));
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 300, &keys), 1);
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 300, &keys), 1);
+  EXPECT_EQ(buffer[0], '7');
+  start = Clock::now();
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 300, &keys), -1);
+  EXPECT_EQ(code(), kErrorTimeout);
+  EXPECT_GE(ms_since(start), 240);
+}
+
+TEST_F(PosixPortTest, AnEndingSignalJustBeforeTheWaitEndsItAtOnce) {
+  struct sigaction action = {}, before = {};
+  action.sa_handler = [](int) { PipeKeys::signalled_ = 1; };
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGTERM, &action, &before), 0);
+  PipeKeys keys;
+  PipeKeys::signalled_ = 0;
+  keys.raise_in_look_ = SIGTERM;  // after the look at the flags, before the wait
+  const auto start = Clock::now();
+  EXPECT_EQ(table.receive(kPort, buffer, 1, 20'000, &keys), -1);
+  EXPECT_EQ(code(), kErrorWaitEnded);
+  EXPECT_LT(ms_since(start), 10'000);
+  sigaction(SIGTERM, &before, nullptr);
+  PipeKeys::signalled_ = 0;
 }
 
 class PosixPortGoneTest : public PosixPortTest,

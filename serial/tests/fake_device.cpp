@@ -37,12 +37,29 @@ class FakeDevice final : public Device {
     ++state_->reads;
     state_->last_read_size = buffer.size();
     if (state_->fail_read) return ReadOutcome{*state_->fail_read, 0};
-    const std::size_t n = std::min(buffer.size(), state_->incoming.size());
+    const std::size_t n = std::min({buffer.size(), state_->incoming.size(), state_->most_per_read});
     for (std::size_t i = 0; i < n; ++i) {
       buffer[i] = state_->incoming.front();
       state_->incoming.pop_front();
     }
-    return ReadOutcome{DeviceStatus::success(), n};
+    ReadOutcome outcome{DeviceStatus::success(), n};
+    if (n > 0 && state_->lose_bytes) {
+      outcome.bytes_lost = true;
+      state_->lose_bytes = false;
+    }
+    return outcome;
+  }
+  ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+    ++state_->watching_reads;
+    if (state_->wait_ends && state_->incoming.empty() && !state_->fail_read) {
+      ++state_->reads;
+      state_->last_read_size = buffer.size();
+      (void)source;
+      ReadOutcome outcome{DeviceStatus::success(), 0};
+      outcome.cut_short = true;
+      return outcome;
+    }
+    return read(buffer);
   }
   DeviceStatus close() override {
     ++state_->closes;

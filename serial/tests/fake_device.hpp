@@ -2,6 +2,7 @@
 // A serial device in memory for the port table's tests: it counts every call,
 // hands out the bytes queued for it and fails the calls it is told to fail.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -18,9 +19,13 @@ struct FakeDeviceState {
   std::deque<std::uint8_t> incoming;
   std::optional<DeviceStatus> fail_fetch, fail_apply, fail_timeout, fail_purge, fail_read,
       fail_close;
+  std::size_t most_per_read = SIZE_MAX;  // 1: a device read one byte at a time
+  bool lose_bytes = false;               // the next read that brings bytes reports a loss
+  bool wait_ends = false;                // a watching read with nothing to give is cut short
 
   // What was asked of it.
   int fetches = 0, applies = 0, timeout_sets = 0, purges = 0, reads = 0, closes = 0;
+  int watching_reads = 0;
   std::vector<std::int64_t> timeouts;
   std::optional<LineConfig> applied;
   bool purged_input = false, purged_output = false;

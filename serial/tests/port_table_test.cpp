@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fake_device.hpp"
 #include "serial/error_codes.hpp"
@@ -239,20 +241,166 @@ TEST_F(PortTableTest, FlushPurgesTheChosenBuffers) {
   expect_codes(1, kErrorOther, 6);
 }
 
-TEST_F(PortTableTest, ReceiveAsksForCountOrTheWholeBuffer) {
+TEST_F(PortTableTest, ReceiveHandsOutCountOrTheWholeBuffer) {
   struct Case {
     std::optional<std::int32_t> count;
-    std::size_t asked;
+    std::int32_t result;
   };
   open_port(1);
   auto& device = opener.device(1);
-  for (const Case& c : {Case{std::nullopt, 4}, Case{-1, 4}, Case{0, 0}, Case{1, 1}, Case{3, 3},
+  for (const Case& c : {Case{std::nullopt, 4}, Case{-1, 4}, Case{0, -1}, Case{1, 1}, Case{3, 3},
                         Case{4, 4}, Case{5, 4}}) {
     SCOPED_TRACE(c.count.value_or(-99));
+    ASSERT_TRUE(table.flush(1));  // nothing held from the case before
     device.incoming = {'a', 'b', 'c', 'd', 'e'};
-    table.receive(1, buffer, c.count, 0);
-    EXPECT_EQ(device.last_read_size, c.asked);
+    buffer.fill('7');
+    EXPECT_EQ(table.receive(1, buffer, c.count, 0), c.result);
+    const std::size_t given = c.result > 0 ? static_cast<std::size_t>(c.result) : 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+      EXPECT_EQ(buffer[i], i < given ? "abcd"[i] : '7') << i;
+    }
   }
+}
+
+// The receives of the line reader (one byte each) on a device read ahead and
+// on one read a byte at a time give the same results, call by call; the
+// read-ahead reads the device far less often.
+TEST_F(PortTableTest, ReadAheadGivesTheResultsOfOneReceivePerByte) {
+  struct Step {
+    enum class Kind { arrive, receive, flush } kind;
+    std::string bytes;  // arrive
+    std::int64_t limit = 1000;
+  };
+  using K = Step::Kind;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const auto arrive = [](std::string bytes) { return Step{K::arrive, std::move(bytes)}; };
+  const auto receives = [](int n, std::int64_t limit = 1000) {
+    return std::vector<Step>(static_cast<std::size_t>(n), Step{K::receive, {}, limit});
+  };
+  const auto join = [](std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"two lines, then silence", join({{arrive("12\r\n34\r\n")}, receives(10)})},
+      {"bytes come while some are held",
+       join({{arrive("12\r")}, receives(1), {arrive("\n5")}, receives(5)})},
+      {"flush drops what is held", join({{arrive("123456")},
+                                         receives(2),
+                                         {Step{K::flush, {}, 1000}},
+                                         receives(2),
+                                         {arrive("9")},
+                                         receives(2)})},
+      {"a change of the limit between held bytes",
+       join({{arrive("abc")}, receives(1), receives(1, 250), receives(1, 0), receives(2)})},
+      {"more than a read-ahead at once",
+       join({{arrive(std::string(kReadAhead + 3, '8') + "\r\n")}, receives(kReadAhead + 7)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOpener byte_opener, ahead_opener;
+    PortTable by_byte(byte_opener), ahead(ahead_opener);
+    ASSERT_TRUE(by_byte.open(2) && ahead.open(2));
+    byte_opener.device(2).most_per_read = 1;
+    int step_number = 0;
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step_number++);
+      for (auto* device : {&byte_opener.device(2), &ahead_opener.device(2)}) {
+        if (step.kind == K::arrive)
+          device->incoming.insert(device->incoming.end(), step.bytes.begin(), step.bytes.end());
+      }
+      if (step.kind == K::flush) {
+        EXPECT_EQ(by_byte.flush(2, 1), ahead.flush(2, 1));
+      }
+      if (step.kind != K::receive) continue;
+      std::array<std::uint8_t, 1> one_by_byte{'Z'}, one_ahead{'Z'};
+      EXPECT_EQ(by_byte.receive(2, one_by_byte, 1, step.limit),
+                ahead.receive(2, one_ahead, 1, step.limit));
+      EXPECT_EQ(one_by_byte, one_ahead);
+      EXPECT_EQ(by_byte.entry(2)->error_code, ahead.entry(2)->error_code);
+    }
+    EXPECT_EQ(byte_opener.device(2).timeouts, ahead_opener.device(2).timeouts);
+    EXPECT_LT(ahead_opener.device(2).reads, byte_opener.device(2).reads);
+  }
+}
+
+TEST_F(PortTableTest, EveryByteOfAReadThatReportedALossSaysSo) {
+  open_port(1);
+  auto& device = opener.device(1);
+  const auto lost_flags = [&](int receives) {
+    std::string flags;
+    for (int i = 0; i < receives; ++i) {
+      if (table.receive(1, buffer, 1, 1000) < 1) break;
+      flags += table.entry(1)->bytes_lost ? 'L' : '.';
+    }
+    return flags;
+  };
+  device.incoming = {'1', '2'};
+  EXPECT_EQ(lost_flags(2), "..");
+  device.incoming = {'3', '4', '\r'};
+  device.lose_bytes = true;
+  EXPECT_EQ(lost_flags(2), "LL");
+  device.incoming.push_back('\n');  // comes with the next read, after the held '\r'
+  EXPECT_EQ(lost_flags(2), "L.");
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);
+  EXPECT_FALSE(table.entry(1)->bytes_lost);
+
+  // A flush throws away the bytes with their loss.
+  device.incoming = {'5', '6'};
+  device.lose_bytes = true;
+  EXPECT_EQ(lost_flags(1), "L");
+  ASSERT_TRUE(table.flush(1));
+  device.incoming = {'7'};
+  EXPECT_EQ(lost_flags(1), ".");
+}
+
+TEST_F(PortTableTest, CloseDropsWhatIsHeldAndAReadFailureComesAfterIt) {
+  open_port(1);
+  auto& device = opener.device(1);
+  device.incoming = {'1', '2', '3'};
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
+  // The bytes read before the device failed are still handed out, then the failure.
+  device.fail_read = DeviceStatus::failure(kErrorOther, 5);
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
+  EXPECT_EQ(buffer[0], '2');
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);
+  expect_codes(1, kErrorOther, 5);
+  device.fail_read.reset();
+
+  device.incoming = {'4', '5'};
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
+  ASSERT_TRUE(table.close(1));
+  open_port(1);
+  device.incoming.clear();
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);  // the held '5' went with the close
+  expect_codes(1, kErrorTimeout, 0);
+}
+
+TEST_F(PortTableTest, AWaitEndedByItsSourceIsCodeFourAndTheSourceIsPassedOnlyToWaits) {
+  class Source final : public WaitSource {
+   public:
+    std::intptr_t handle() override { return -1; }
+    bool stop_requested() override { return false; }
+    std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+    bool take() override { return true; }
+  } source;
+  open_port(1);
+  auto& device = opener.device(1);
+  device.wait_ends = true;
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000, &source), -1);
+  expect_codes(1, kErrorWaitEnded, 0);
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);  // without a source: a plain read
+  expect_codes(1, kErrorTimeout, 0);
+  device.incoming = {'x', 'y'};
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000, &source), 1);
+  EXPECT_EQ(table.receive(1, buffer, 1, 1000, &source), 1);  // held: no read at all
+  EXPECT_EQ(buffer[0], 'y');
+  EXPECT_EQ(device.watching_reads, 2);
 }
 
 TEST_F(PortTableTest, ReceiveStoresTheBytesAndReportsTheirCount) {
@@ -280,7 +428,7 @@ TEST_F(PortTableTest, TimeOutsAreSetOnlyWhenTheLimitChanges) {
   auto& device = opener.device(1);
   for (int i = 0; i < 10; ++i) table.receive(1, buffer, 1, 1000);
   EXPECT_EQ(device.timeout_sets, 1);
-  EXPECT_EQ(device.reads, 10);
+  EXPECT_EQ(device.reads, 10);  // nothing came, so nothing was held
 
   table.receive(1, buffer, 1, 250);
   table.receive(1, buffer, 1, 1000);

@@ -1,0 +1,46 @@
+#include "serial/read_wait.hpp"
+
+#include <algorithm>
+
+namespace serial {
+namespace {
+
+bool has(ReadinessWait::Ready ready, ReadinessWait::Ready part) {
+  return (static_cast<unsigned>(ready) & static_cast<unsigned>(part)) != 0;
+}
+
+}  // namespace
+
+WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
+                      std::int64_t longest_ms) {
+  using Ready = ReadinessWait::Ready;
+  const std::int64_t start = system.now_ms();
+  const std::intptr_t handle = source.handle();
+  for (;;) {
+    if (source.stop_requested()) return WaitEnd::stopped;
+    std::int64_t timeout = -1;  // no bound
+    bool limit_bound = false;   // the limit, not the source, bounds this turn
+    if (limit_ms >= 0) {
+      timeout = std::max<std::int64_t>(limit_ms - (system.now_ms() - start), 0);
+      limit_bound = true;
+    }
+    const std::optional<std::uint32_t> due = source.due_in_ms();
+    if (due && (timeout < 0 || *due < timeout)) {
+      timeout = *due;
+      limit_bound = false;
+    }
+    if (longest_ms >= 0 && (timeout < 0 || longest_ms < timeout)) {
+      timeout = longest_ms;
+      limit_bound = false;
+    }
+    const Ready ready = system.wait(handle, timeout);
+    // The source first: a key acts before the bytes behind it.
+    const bool look = ready == Ready::interrupted || has(ready, Ready::source) ||
+                      (ready == Ready::none && due && *due <= timeout);
+    if (look && source.take()) return WaitEnd::stopped;
+    if (has(ready, Ready::port)) return WaitEnd::port;
+    if (ready == Ready::none && limit_bound) return WaitEnd::limit;
+  }
+}
+
+}  // namespace serial
