@@ -36,12 +36,19 @@ class Reader {
       if (!recover(!setup_.unavailable_notice_shown)) return std::nullopt;
     }
 
+    serial::WaitSource* const keys = events_.wait_source();
+    // After a read that reported lost bytes, every line with a byte of that
+    // read is dropped, and the line after it too: the gap can be anywhere up
+    // to the moment the loss was noticed, which is after the read.
+    bool skipping = false;
     for (;;) {
       events_.statement(statement::reader_receive);
       if (events_.should_stop()) return std::nullopt;
       const std::uint32_t started = clock_.milliseconds();
-      if (ports_.receive(port_, slot, 1, kReceiveLimitMs) < 1) {
-        const bool timed_out = ports_.entry(port_)->error_code == serial::kErrorTimeout;
+      if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
+        const std::int32_t code = ports_.entry(port_)->error_code;
+        if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was
+        const bool timed_out = code == serial::kErrorTimeout;
         // No spinning on a receive that failed at once: wait out its second.
         wait_rest_of_period(started);
         if (!timed_out) {
@@ -52,6 +59,11 @@ class Reader {
       }
 
       events_.statement(statement::reader_byte_came);
+      const bool after_loss = ports_.entry(port_)->bytes_lost;
+      if (after_loss) {
+        line.clear();
+        skipping = true;
+      }
       if (accepted(slot[0])) {
         events_.statement(statement::reader_keep_byte);
         line.push_back(static_cast<char>(slot[0]));
@@ -59,7 +71,12 @@ class Reader {
       // One byte is added at a time, so a CR LF pair can only be the last two.
       events_.statement(statement::reader_line_end);
       const std::size_t size = line.size();
-      if (size >= 2 && line[size - 2] == kCarriageReturn && line[size - 1] == kLineFeed) break;
+      if (size >= 2 && line[size - 2] == kCarriageReturn && line[size - 1] == kLineFeed) {
+        if (!skipping) break;
+        skipping = after_loss;  // a line end of a later read: the next line counts
+        line.clear();
+        continue;
+      }
       if (size >= kLineTextBound) {
         // No line is this long: drop it, but let a CR at the end still pair with an LF.
         line = line.back() == kCarriageReturn ? std::string(1, kCarriageReturn) : std::string();
@@ -86,10 +103,20 @@ class Reader {
   bool recover(bool announce) {
     if (ports_.entry(port_)->open) ports_.close(port_);
     if (announce) events_.notice(port_unavailable_notice(port_));
+    const std::uint32_t away_since = clock_.milliseconds();
+    bool ports_named = false;
     for (;;) {
       events_.statement(statement::reader_receive);
       if (events_.should_stop()) return false;
       const std::uint32_t started = clock_.milliseconds();
+      // A replugged adapter often comes back under another number: after a
+      // minute, the operator is told which ones there are.
+      if (!ports_named && started - away_since >= kPresentPortsAfterMs) {
+        ports_named = true;
+        if (const auto present = events_.ports_present_now()) {
+          events_.notice(present_ports_notice(*present));
+        }
+      }
       if (reopen()) {
         events_.notice(port_available_notice(port_));
         return true;

@@ -12,14 +12,23 @@
 //    and once a second opens, initialises and flushes it again; the partial
 //    line from before the loss is dropped, and the operator is told when the
 //    port is back;
-//  - lets its caller look at the keyboard before every receive and stop it.
+//  - lets its caller look at the keyboard before every receive and stop it,
+//    and lets the receive's wait watch the keys (ReaderEvents::wait_source),
+//    so that a key acts while the line is silent;
+//  - when the device reports bytes lost (an overrun, a framing or parity
+//    error), drops the line in progress and the rest of it up to its line
+//    end: a gap inside a line never joins two readings into one;
+//  - after a minute without the port, names the ports present now, once.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "serial/port_list.hpp"
 #include "serial/port_table.hpp"
+#include "serial/wait_source.hpp"
 #include "values/clock.hpp"
 #include "values/number.hpp"
 
@@ -27,6 +36,8 @@ namespace logger {
 
 inline constexpr std::size_t kLineTextBound = 256;
 inline constexpr std::int64_t kReceiveLimitMs = 1000;
+// How long the port is away before the ports present are named.
+inline constexpr std::uint32_t kPresentPortsAfterMs = 60'000;
 
 class ReaderEvents {
  public:
@@ -39,6 +50,14 @@ class ReaderEvents {
   // The statement the reader has reached (74, 75, 77, 78, 79, 81, 85), for the
   // call levels of a cancellation report.
   virtual void statement(int number) { (void)number; }
+  // The keys, watched by the wait of every receive: a receive whose wait they
+  // end is followed by should_stop(). nullptr: the receive waits its limit.
+  virtual serial::WaitSource* wait_source() { return nullptr; }
+  // The serial ports present now, for the notice after a minute without the
+  // port; nullopt: no notice.
+  virtual std::optional<std::vector<serial::PresentPort>> ports_present_now() {
+    return std::nullopt;
+  }
 };
 
 struct ReaderSetup {

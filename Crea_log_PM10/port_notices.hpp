@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "serial/port_list.hpp"
 
 namespace logger {
 
@@ -12,5 +15,10 @@ std::string port_unavailable_notice(std::int32_t port);
 
 // "Porta seriale COM<n> di nuovo disponibile"
 std::string port_available_notice(std::int32_t port);
+
+// "Porte seriali presenti ora: COM3, COM7" ("... ora: nessuna" when none is),
+// shown once after a minute without the port: a replugged adapter often
+// comes back under another number.
+std::string present_ports_notice(const std::vector<serial::PresentPort>& ports);
 
 }  // namespace logger

@@ -52,7 +52,7 @@ class Device final : public serial::Device {
   serial::DeviceStatus set_read_timeout(std::int64_t) override { return {}; }
   serial::DeviceStatus purge(bool, bool) override { return {}; }  // bytes still to come stay
   serial::ReadOutcome read(std::span<std::uint8_t> buffer) override {
-    check(buffer.size() == 1, "one byte asked at a time");
+    check(!buffer.empty(), "a read has room for a byte");  // one byte per read here
     if (script_.exhausted()) {
       check(++script_.reads_after_end < 3, "reads go on after the stop was asked");
       ++script_.failures;

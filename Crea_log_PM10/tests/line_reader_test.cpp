@@ -101,8 +101,9 @@ TEST_F(LineReaderTest, StopsRightAfterTheLineEnd) {
   start_port();
   line.send("12\r\n34\r\n");
   expect_value(12);
-  EXPECT_EQ(line.reads, 4);  // one byte per receive, nothing of the next line taken
+  EXPECT_EQ(line.reads, 1);  // everything waiting in one read; the next line is held
   expect_value(34);
+  EXPECT_EQ(line.reads, 1);
 }
 
 TEST_F(LineReaderTest, ReportsItsStatementsAsItPassesThem) {
@@ -133,8 +134,63 @@ TEST_F(LineReaderTest, InstrumentWithTheWrongLineEndNeverEndsALine) {
   start_port();
   for (int i = 0; i < 2000; ++i) line.send("7\n");  // far beyond the bound
   events.stop_after_ms = 10'000;
-  EXPECT_FALSE(read().has_value());               // only the stop ends it
-  EXPECT_EQ(events.stop_checks, line.reads + 1);  // the keyboard is seen before every receive
+  EXPECT_FALSE(read().has_value());  // only the stop ends it
+  // The keyboard is seen before every receive: one per byte, one per silence.
+  EXPECT_EQ(events.stop_checks, static_cast<int>(line.bytes_given) + line.empty_reads + 1);
+}
+
+TEST_F(LineReaderTest, KeysTakenWhileTheReceiveWaitsStopItOrLetItGoOn) {
+  // The keys: the first is any key, the second Esc.
+  class Keys final : public serial::WaitSource {
+   public:
+    std::intptr_t handle() override { return -1; }
+    bool stop_requested() override { return false; }
+    std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+    bool take() override { return ++taken == 2; }
+    int taken = 0;
+  } keys;
+  class KeyEvents final : public ReaderEvents {
+   public:
+    explicit KeyEvents(Keys& keys) : keys_(keys) {}
+    bool should_stop() override { return keys_.taken >= 2; }
+    void notice(std::string_view) override {}
+    serial::WaitSource* wait_source() override { return &keys_; }
+
+   private:
+    Keys& keys_;
+  } key_events(keys);
+  start_port();
+  line.send("1").key().send("2\r\n").pause(300).key().pause(5000).send("3\r\n");
+  const auto value = LEGGEDASERIALE(ports, clock, kPort, setup, key_events);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_TRUE(values::equal(*value, values::Number::of_whole(12)));
+  const std::uint64_t before = clock.elapsed;
+  EXPECT_FALSE(LEGGEDASERIALE(ports, clock, kPort, setup, key_events).has_value());
+  EXPECT_EQ(clock.elapsed - before, 300u);  // at the key, not after the limit
+  EXPECT_TRUE(clock.sleeps.empty());        // an ended wait is no failure to wait out
+}
+
+TEST_F(LineReaderTest, ALossDropsTheLinesOfItsReadAndTheLineAfter) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> values;
+  };
+  const auto reads = [&](std::initializer_list<const char*> parts, int lost_before) {
+    int i = 0;
+    for (const char* part : parts) {
+      if (i++ == lost_before) line.lose();
+      line.send(part).pause(10);
+    }
+  };
+  start_port();
+  // "12" was in progress; the read of "34..." reported the loss.
+  reads({"12", "34\r\n", "56\r\n", "78\r\n"}, 1);
+  expect_value(78);
+  reads({"1\r\n", "2", "3\r\n", "4\r\n"}, 1);
+  expect_value(1);
+  expect_value(4);
+  reads({"5\r\n6", "7\r\n", "8\r\n"}, 0);  // the loss can be after the read's last byte
+  expect_value(8);
 }
 
 TEST_F(LineReaderTest, StopsBeforeReceivingWhenAsked) {
@@ -239,10 +295,44 @@ TEST_F(LineReaderTest, NumberThatNamesNoPortIsAnnouncedOnceAndNeverTried) {
   EXPECT_EQ(line.opens + line.open_failures, 0);
 }
 
+TEST_F(LineReaderTest, AfterAMinuteWithoutThePortThePortsPresentAreNamedOnce) {
+  class PresentEvents final : public ReaderEvents {
+   public:
+    explicit PresentEvents(FakeClock& clock) : clock_(clock) {}
+    bool should_stop() override { return clock_.elapsed >= 150'000; }
+    void notice(std::string_view line) override {
+      notices.emplace_back(line);
+      at.push_back(clock_.elapsed);
+    }
+    std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
+      ++asked;
+      return std::vector<serial::PresentPort>{{3, "COM3", {}, false}, {7, "COM7", {}, true}};
+    }
+    std::vector<std::string> notices;
+    std::vector<std::uint64_t> at;
+    int asked = 0;
+
+   private:
+    FakeClock& clock_;
+  } present(clock);
+  start_port();
+  line.send("1").go_away(90'000).send("2\r\n");
+  const auto value = LEGGEDASERIALE(ports, clock, kPort, setup, present);
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(present.notices, (std::vector<std::string>{port_unavailable_notice(kPort),
+                                                       "Porte seriali presenti ora: COM3, COM7",
+                                                       port_available_notice(kPort)}));
+  EXPECT_EQ(present.asked, 1);
+  ASSERT_EQ(present.at.size(), 3u);
+  EXPECT_GE(present.at[1] - present.at[0], 60'000u);
+  EXPECT_LT(present.at[1] - present.at[0], 62'000u);
+}
+
 TEST(PortNotices, NameThePort) {
   EXPECT_EQ(port_unavailable_notice(0),
             "Attenzione: porta seriale COM0 non disponibile, nuovo tentativo ogni secondo");
   EXPECT_EQ(port_available_notice(12), "Porta seriale COM12 di nuovo disponibile");
+  EXPECT_EQ(present_ports_notice({}), "Porte seriali presenti ora: nessuna");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "serial_fake.hpp"
 
 #include <memory>
+#include <utility>
 
 #include "serial/error_codes.hpp"
 
@@ -27,6 +28,10 @@ class FakeDevice final : public serial::Device {
   }
   serial::ReadOutcome read(std::span<std::uint8_t> buffer) override {
     return line_.read(buffer.size(), buffer.data(), limit_ms_);
+  }
+  serial::ReadOutcome read_watching(std::span<std::uint8_t> buffer,
+                                    serial::WaitSource& source) override {
+    return line_.read(buffer.size(), buffer.data(), limit_ms_, &source);
   }
   serial::DeviceStatus close() override {
     ++line_.closes;
@@ -60,6 +65,16 @@ FakeSerialLine& FakeSerialLine::go_away(std::optional<std::uint32_t> back_after_
   return *this;
 }
 
+FakeSerialLine& FakeSerialLine::lose() {
+  script_.push_back({Step::Kind::lose, 0, {}});
+  return *this;
+}
+
+FakeSerialLine& FakeSerialLine::key() {
+  script_.push_back({Step::Kind::key, 0, {}});
+  return *this;
+}
+
 void FakeSerialLine::unplug(std::optional<std::uint32_t> back_after_ms) {
   present_ = false;
   back_at_.reset();
@@ -77,12 +92,34 @@ serial::OpenOutcome FakeSerialLine::open(std::int32_t) {
 }
 
 serial::ReadOutcome FakeSerialLine::read(std::size_t wanted, std::uint8_t* into,
-                                         std::int64_t limit_ms) {
+                                         std::int64_t limit_ms, serial::WaitSource* source) {
   ++reads;
+  const serial::ReadOutcome outcome = read_step(wanted, into, limit_ms, source);
+  if (outcome.count == 0) ++empty_reads;
+  bytes_given += outcome.count;
+  return outcome;
+}
+
+serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* into,
+                                              std::int64_t limit_ms, serial::WaitSource* source) {
   if (!present_) return {serial::DeviceStatus::failure(serial::kErrorOther, 22), 0};
   std::int64_t waited = 0;
   while (!script_.empty()) {
     Step& step = script_.front();
+    if (step.kind == Step::Kind::lose) {
+      losing_ = true;
+      script_.pop_front();
+      continue;
+    }
+    if (step.kind == Step::Kind::key) {
+      script_.pop_front();
+      if (source != nullptr && source->take()) {
+        serial::ReadOutcome cut{serial::DeviceStatus::success(), 0};
+        cut.cut_short = true;
+        return cut;
+      }
+      continue;
+    }
     if (step.kind == Step::Kind::away) {
       const auto back_after_ms = step.ms;
       script_.pop_front();
@@ -108,7 +145,9 @@ serial::ReadOutcome FakeSerialLine::read(std::size_t wanted, std::uint8_t* into,
       script_.pop_front();
     }
     clock_.advance(1);
-    return {serial::DeviceStatus::success(), n};
+    serial::ReadOutcome outcome{serial::DeviceStatus::success(), n};
+    outcome.bytes_lost = std::exchange(losing_, false);
+    return outcome;
   }
   clock_.advance(static_cast<std::uint32_t>(limit_ms));  // nothing more will come
   return {serial::DeviceStatus::success(), 0};

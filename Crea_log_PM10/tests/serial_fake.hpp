@@ -24,6 +24,10 @@ class FakeSerialLine final : public serial::DeviceOpener {
   // The device goes away here; it can be opened again after back_after_ms
   // (never, without it).
   FakeSerialLine& go_away(std::optional<std::uint32_t> back_after_ms = std::nullopt);
+  // The device reports bytes lost with the next read that brings bytes.
+  FakeSerialLine& lose();
+  // A key is typed here: a watching read hands it to its wait source.
+  FakeSerialLine& key();
   // The device is away from now on (a start-up without it), back after back_after_ms.
   void unplug(std::optional<std::uint32_t> back_after_ms);
 
@@ -31,16 +35,23 @@ class FakeSerialLine final : public serial::DeviceOpener {
 
   // What was asked of the line.
   int opens = 0, open_failures = 0, reads = 0, purges = 0, closes = 0;
+  int empty_reads = 0;          // reads that brought no byte
+  std::size_t bytes_given = 0;  // by all reads
   std::optional<serial::LineConfig> applied;
   bool fail_init = false;  // init's apply step fails while set
 
   // Used by the fake device.
-  serial::ReadOutcome read(std::size_t wanted, std::uint8_t* into, std::int64_t limit_ms);
+  // source: the wait source of a watching read, or nullptr.
+  serial::ReadOutcome read(std::size_t wanted, std::uint8_t* into, std::int64_t limit_ms,
+                           serial::WaitSource* source = nullptr);
   bool present() const { return present_; }
 
  private:
+  serial::ReadOutcome read_step(std::size_t wanted, std::uint8_t* into, std::int64_t limit_ms,
+                                serial::WaitSource* source);
+
   struct Step {
-    enum class Kind { byte, pause, away } kind;
+    enum class Kind { byte, pause, away, lose, key } kind;
     std::uint8_t byte = 0;
     std::optional<std::uint32_t> ms;
   };
@@ -48,6 +59,7 @@ class FakeSerialLine final : public serial::DeviceOpener {
   FakeClock& clock_;
   std::deque<Step> script_;
   bool present_ = true;
+  bool losing_ = false;
   std::optional<std::uint64_t> back_at_;  // clock.elapsed from which it can be opened again
 };
 
