@@ -3,6 +3,7 @@
 // one console input event at a time, never waiting. Each platform has one
 // back end over the console set up by setup_console(); tests use a fake.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,13 @@ class InputDevice {
   // The oldest input event not handled yet (possibly one that gives
   // nothing, such as a key release), or nullopt when none is waiting.
   virtual std::optional<InputEvent> next_event() = 0;
+  // What a wait can watch for the next input: the terminal's descriptor on
+  // POSIX, the console input handle on Windows; -1 when there is none.
+  virtual std::intptr_t wait_handle() { return -1; }
+  // Milliseconds until next_event gives something without any new input (a
+  // lone Esc that completes once nothing follows it; 0: now); nullopt when
+  // nothing is held.
+  virtual std::optional<std::uint32_t> due_in_ms() { return std::nullopt; }
 };
 
 // The input of the console that setup_console() opened; `clock` stamps the

@@ -54,6 +54,11 @@ std::optional<InputEvent> TerminalInputDevice::next_event() {
   return decoded_[next_++];
 }
 
+std::optional<std::uint32_t> TerminalInputDevice::due_in_ms() {
+  if (next_ < decoded_.size()) return 0;
+  return decoder_.due_in_ms(clock_.milliseconds());
+}
+
 std::unique_ptr<InputDevice> make_console_input_device(values::Clock& clock) {
   return std::make_unique<TerminalInputDevice>([] { return terminal_fd(); }, clock,
                                                [] { return terminal_cooked_bytes(); });

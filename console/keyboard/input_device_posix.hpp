@@ -21,6 +21,8 @@ class TerminalInputDevice : public InputDevice {
       std::function<int()> fd, values::Clock& clock,
       std::function<std::size_t()> cooked_bytes = [] { return std::size_t{0}; });
   std::optional<InputEvent> next_event() override;
+  std::intptr_t wait_handle() override { return fd_(); }
+  std::optional<std::uint32_t> due_in_ms() override;
 
  private:
   void read_waiting_bytes();

@@ -58,6 +58,16 @@ class ConsoleInputDevice : public InputDevice {
     return translate(records_[next_++]);
   }
 
+  // Signalled while input events wait; the console keeps none half-read.
+  std::intptr_t wait_handle() override {
+    const HANDLE input = console_input_handle();
+    return input == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(input);
+  }
+  std::optional<std::uint32_t> due_in_ms() override {
+    if (next_ < count_) return 0;
+    return std::nullopt;
+  }
+
  private:
   INPUT_RECORD records_[batch] = {};
   DWORD next_ = 0;

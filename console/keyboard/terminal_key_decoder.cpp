@@ -152,6 +152,12 @@ void TerminalKeyDecoder::idle(std::uint32_t now_ms, std::vector<InputEvent>& out
   state_ = State::ground;
 }
 
+std::optional<std::uint32_t> TerminalKeyDecoder::due_in_ms(std::uint32_t now_ms) const {
+  if (state_ == State::ground) return std::nullopt;
+  const std::uint32_t waited = now_ms - last_byte_ms_;  // wraps like the clock
+  return waited >= escape_wait_ms ? 0 : escape_wait_ms - waited;
+}
+
 void TerminalKeyDecoder::take(unsigned char byte, std::vector<InputEvent>& out) {
   switch (state_) {
     case State::ground:

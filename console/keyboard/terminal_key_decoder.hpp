@@ -17,6 +17,7 @@
 //                                         their codes, anything else `other`
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ class TerminalKeyDecoder {
   void idle(std::uint32_t now_ms, std::vector<InputEvent>& out);
   // Part of a key is held, waiting for more bytes or for time to pass.
   bool holding() const { return state_ != State::ground; }
+  // Milliseconds from now_ms until idle() would complete or drop what is
+  // held (0: already); nullopt when nothing is held.
+  std::optional<std::uint32_t> due_in_ms(std::uint32_t now_ms) const;
 
  private:
   enum class State { ground, escape, csi, csi_bracket, ss3, utf8 };

@@ -66,14 +66,18 @@ TEST_F(PtyInput, DecodesWhatTheTerminalSends) {
 }
 
 TEST_F(PtyInput, ASplitSequenceDecodesAsOneAndALoneEscWaitsItsTime) {
+  EXPECT_EQ(device.wait_handle(), slave_);  // what the acquisition's wait watches
   send("\x1b");
   EXPECT_TRUE(keys_now().empty());
+  EXPECT_EQ(device.due_in_ms(), TerminalKeyDecoder::escape_wait_ms);
   clock.now += 10;
   send("[D");
   EXPECT_EQ(keys_now(), std::vector<int>{keys::left});
+  EXPECT_EQ(device.due_in_ms(), std::nullopt);
   send("\x1b");
   EXPECT_TRUE(keys_now().empty());
   clock.now += TerminalKeyDecoder::escape_wait_ms;
+  EXPECT_EQ(device.due_in_ms(), 0u);  // a wait ends at once to complete it
   EXPECT_EQ(keys_now(), std::vector<int>{keys::escape});
 }
 

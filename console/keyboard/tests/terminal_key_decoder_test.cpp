@@ -108,12 +108,32 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalKeyDecoder, EscapeWaitsForTheRestOfASplitSequence) {
   TerminalKeyDecoder decoder;
   std::vector<InputEvent> out;
+  EXPECT_EQ(decoder.due_in_ms(100), std::nullopt);  // nothing held: never due
   decoder.feed("\x1b", 100, out);
+  EXPECT_EQ(decoder.due_in_ms(100), TerminalKeyDecoder::escape_wait_ms);
+  EXPECT_EQ(decoder.due_in_ms(130), TerminalKeyDecoder::escape_wait_ms - 30);
   decoder.idle(100 + TerminalKeyDecoder::escape_wait_ms - 1, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(decoder.due_in_ms(100 + TerminalKeyDecoder::escape_wait_ms - 1), 1u);
+  EXPECT_EQ(decoder.due_in_ms(100 + TerminalKeyDecoder::escape_wait_ms + 500), 0u);
   decoder.feed("[D", 140, out);
   EXPECT_EQ(codes(out), std::vector<int>{keys::left});
+  EXPECT_EQ(decoder.due_in_ms(140), std::nullopt);
+}
+
+// Esc and a key typed after the wait, each read when it arrived: Esc, then
+// the key, never Alt+key; read together they would be Alt+key.
+TEST(TerminalKeyDecoder, EscAndAKeyStampedApartAreTwoKeys) {
+  for (const char* key : {"c", "x"}) {
+    SCOPED_TRACE(key);
+    TerminalKeyDecoder decoder;
+    std::vector<InputEvent> out;
+    decoder.feed("\x1b", 1000, out);
+    decoder.idle(1000 + TerminalKeyDecoder::escape_wait_ms, out);
+    decoder.feed(key, 1080, out);
+    EXPECT_EQ(codes(out), (std::vector<int>{keys::escape, key[0]}));
+  }
 }
 
 TEST(TerminalKeyDecoder, EscapeAloneLongEnoughIsTheEscKey) {
