@@ -50,8 +50,11 @@ int end_sequence(logger::FlowParts& parts, console::OutsideEnd& outside, int exi
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
   if (!rescue.empty()) std::fwrite(rescue.data(), 1, rescue.size(), stderr);
   std::fflush(nullptr);
-  console::hold_console_before_exit(exit_status == 1 || parts.dialogue.console.reported() ||
-                                    !rescue.empty());
+  // A run with both answers given is unattended (a scheduled task, a
+  // shortcut): nobody may be there to press a key.
+  const bool unattended = parts.given.port && parts.given.log_choice;
+  console::hold_console_before_exit(
+      !unattended && (exit_status == 1 || parts.dialogue.console.reported() || !rescue.empty()));
   outside.mark_ended();
   return exit_status;
 }

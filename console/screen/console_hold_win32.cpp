@@ -31,7 +31,10 @@ void wait_for_key(HANDLE in) {
 
 void hold_console_before_exit(bool had_report_or_failure) {
   DWORD ids[2] = {};
-  if (!win32::holds_window(had_report_or_failure, GetConsoleProcessList(ids, 2))) return;
+  if (!win32::holds_window(had_report_or_failure, GetConsoleProcessList(ids, 2),
+                           GetConsoleWindow() != nullptr)) {
+    return;
+  }
   const HANDLE out = open_console(L"CONOUT$");
   const HANDLE in = open_console(L"CONIN$");
   if (out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE) {

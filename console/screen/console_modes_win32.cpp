@@ -24,8 +24,8 @@ bool is_console(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-bool holds_window(bool had_report_or_failure, DWORD processes) {
-  return had_report_or_failure && processes == 1;
+bool holds_window(bool had_report_or_failure, DWORD processes, bool has_window) {
+  return had_report_or_failure && processes == 1 && has_window;
 }
 
 bool ends_hold(const INPUT_RECORD& record) {

@@ -46,8 +46,10 @@ bool is_console(HANDLE handle);
 // a report or exit status 1, when no other process shares the console (the
 // program was started from Explorer, a shortcut or the Task Scheduler, and
 // its window closes with it). `processes` is what GetConsoleProcessList
-// returned; 0 (the call failed) holds nothing.
-bool holds_window(bool had_report_or_failure, DWORD processes);
+// returned; 0 (the call failed) holds nothing. A console without a window
+// of its own (Wine's console on a terminal, a process started without a
+// window) closes nothing, so nothing is held there.
+bool holds_window(bool had_report_or_failure, DWORD processes, bool has_window);
 
 // Whether a console input record ends the hold: the press of a key that is
 // not Shift, Ctrl, Alt, Windows or a lock key alone.

@@ -98,6 +98,10 @@ def _as_shell(command):
 # ------------------------------------------------------------------- terminal
 
 
+# What the Windows program shows when it holds its console window open.
+WINDOWS_HOLD = "Premere un tasto per chiudere la finestra"
+
+
 class Terminal:
     """One program in a tmux pane of a given size, on a private tmux server."""
 
@@ -228,11 +232,23 @@ class Terminal:
         except (FileNotFoundError, ValueError):
             return None
 
-    def wait_exit(self, timeout=10.0):
-        status = wait_until(
-            lambda: (s := self.exit_status()) is not None and (s,), timeout, "the program to end"
-        )
-        return status[0]
+    def wait_exit(self, timeout=10.0, release_hold=True):
+        """Waits for the command to end and returns its status. A Windows
+        program that is its console's only process (as every one under Wine
+        is) holds the window after a report until a key: that key is pressed
+        here, unless release_hold is False."""
+        pressed = False
+
+        def ended():
+            nonlocal pressed
+            if (s := self.exit_status()) is not None:
+                return (s,)
+            if release_hold and not pressed and platform() == "win32":
+                if any(WINDOWS_HOLD in row for row in self.capture()):
+                    self.send_keys("x")
+                    pressed = True
+            return None
+        return wait_until(ended, timeout, "the program to end")[0]
 
     def kill(self):
         """Ends everything in the pane and the tmux server; safe to repeat."""

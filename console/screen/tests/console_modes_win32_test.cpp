@@ -85,10 +85,11 @@ TEST(Win32Reports, TheConsoleBufferTakesReportsOnTheScreen) {
 }
 
 TEST(Win32Hold, OnlyAWindowOfItsOwnIsHeldAndOnlyAfterAReportOrAFailure) {
-  EXPECT_TRUE(holds_window(true, 1));    // started from Explorer: the window would close
-  EXPECT_FALSE(holds_window(true, 2));   // started from cmd, which keeps the window
-  EXPECT_FALSE(holds_window(true, 0));   // the process list could not be read
-  EXPECT_FALSE(holds_window(false, 1));  // Esc, nothing to read
+  EXPECT_TRUE(holds_window(true, 1, true));    // started from Explorer: the window would close
+  EXPECT_FALSE(holds_window(true, 2, true));   // started from cmd, which keeps the window
+  EXPECT_FALSE(holds_window(true, 0, true));   // the process list could not be read
+  EXPECT_FALSE(holds_window(false, 1, true));  // Esc, nothing to read
+  EXPECT_FALSE(holds_window(true, 1, false));  // no window that could close (Wine on a terminal)
 }
 
 INPUT_RECORD key(bool down, WORD virtual_key, wchar_t ch = 0) {
