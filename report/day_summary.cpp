@@ -13,7 +13,8 @@ void DaySummary::add(std::int32_t second_of_day, double reading, bool after_gap)
   sum += reading;
   ++records;
 
-  ChartColumn& column = columns[column_of_second(second_of_day)];
+  if (!columns) return;
+  ChartColumn& column = (*columns)[column_of_second(second_of_day)];
   if (after_gap) column.after_gap = true;
   column.add(reading);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The figures of one day of the log, gathered record by record in a fixed
-// amount of memory: the counts and extremes of the daily table, and the
-// columns of the day's chart, binned by the second of the day.
+// amount of memory: the counts and extremes of the daily table, and, for the
+// days that get a chart of their own, the columns of that chart, binned by
+// the second of the day.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "report/calendar_day.hpp"
 #include "report/chart_column.hpp"
@@ -20,6 +22,9 @@ constexpr int column_of_second(std::int32_t second_of_day) {
   return second_of_day / kSecondsPerColumn;
 }
 
+// 30 KiB; held only by the few days whose chart the page draws (log_summary.hpp).
+using DayColumns = std::array<ChartColumn, kColumnsPerDay>;
+
 struct DaySummary {
   std::int32_t day = 0;
   std::uint64_t records = 0;
@@ -32,7 +37,8 @@ struct DaySummary {
   // order of the log); 0 with a single record.
   std::int32_t longest_gap = 0;
   std::int32_t previous_second = -1;  // the day's record before, in log order
-  std::array<ChartColumn, kColumnsPerDay> columns{};
+  // The day's chart, or null when the page shows the day in the table only.
+  std::unique_ptr<DayColumns> columns;
 
   // after_gap: the record comes more than kBreakSeconds after the log's
   // previous record (whatever its day), or before it.

@@ -41,7 +41,12 @@ void append_daily_table(std::string& out, const LogSummary& summary) {
       "<th>Registrazioni</th><th>Media</th><th>Minimo</th><th>Massimo</th><th>Prima</th>"
       "<th>Ultima</th><th>Pausa più lunga</th></tr></thead><tbody>";
   for (const auto& [day, d] : summary.days()) {
-    out += "<tr><td><a href=\"#" + day_anchor(day) + "\">" + date_text(day) + "</a></td>";
+    // Only a day with a chart has somewhere to link to.
+    if (d.columns) {
+      out += "<tr><td><a href=\"#" + day_anchor(day) + "\">" + date_text(day) + "</a></td>";
+    } else {
+      out += "<tr><td>" + date_text(day) + "</td>";
+    }
     append_cell(out, count_text(d.records), true);
     append_cell(out, reading_text(d.mean()), true);
     append_cell(out, reading_text(d.min), true);
@@ -52,10 +57,17 @@ void append_daily_table(std::string& out, const LogSummary& summary) {
     out += "</tr>";
   }
   out += "</tbody></table>";
+  if (summary.all_days() > summary.days().size()) {
+    out += "<p class=\"nota\" id=\"giorni-precedenti\">La tabella elenca gli ultimi " +
+           count_text(summary.days().size()) + " giorni per data; i " +
+           count_text(summary.all_days() - summary.days().size()) + " giorni precedenti (" +
+           count_text(summary.earlier_records()) +
+           " registrazioni) sono solo nei totali e nel grafico di tutto il log.</p>";
+  }
 }
 
 void append_charts(std::string& out, const LogSummary& summary) {
-  const OverviewChart overview = overview_chart(summary.days());
+  const OverviewChart overview = overview_chart(summary.overview());
   out += "<h2>Andamento di tutto il log</h2><div id=\"grafico-log\">";
   append_chart_svg(out, overview.columns, overview.marks, "Andamento di tutto il log");
   out +=
@@ -68,12 +80,20 @@ void append_day_charts(std::string& out, const LogSummary& summary) {
   const std::vector<AxisMark> marks = day_marks();
   out +=
       "<h2>Grafico del giorno</h2><p class=\"nota\">Scegliere una data nella tabella per "
-      "vederne il grafico; senza scelta è mostrato l'ultimo giorno.</p><div id=\"giorni\">";
+      "vederne il grafico; senza scelta è mostrato l'ultimo giorno.</p>";
+  if (summary.all_days() > summary.charted_days()) {
+    out += "<p class=\"nota\" id=\"giorni-senza-grafico\">Hanno un grafico proprio gli ultimi " +
+           count_text(summary.charted_days()) + " giorni per data; gli altri " +
+           count_text(summary.all_days() - summary.charted_days()) +
+           " sono solo nella tabella o nel grafico di tutto il log.</p>";
+  }
+  out += "<div id=\"giorni\">";
   std::vector<ChartColumn> columns;
   for (const auto& [day, d] : summary.days()) {
+    if (!d.columns) continue;
     out += "<section class=\"giorno\" id=\"" + day_anchor(day) + "\"><h3>Giorno " + date_text(day) +
            "</h3>";
-    columns.assign(d.columns.begin(), d.columns.end());
+    columns.assign(d.columns->begin(), d.columns->end());
     append_chart_svg(out, columns, marks, "Letture del giorno " + date_text(day));
     out += "</section>";
   }
@@ -130,7 +150,7 @@ std::string page_html(const LogSummary& summary, std::string_view log_name) {
   out += "</style></head><body><h1>Rapporto di ";
   append_escaped(out, log_name);
   out += "</h1><p id=\"totali\">Registrazioni: " + count_text(summary.records()) +
-         " — Giorni: " + count_text(summary.days().size()) +
+         " — Giorni: " + count_text(summary.all_days()) +
          " — Righe non riconosciute: " + count_text(summary.other_lines()) + "</p>";
   if (summary.days().empty()) {
     out += "<p>Nessuna registrazione nel log.</p>";

@@ -1,6 +1,19 @@
 #pragma once
-// Everything the report shows, gathered line by line: one summary per day
-// and the lines that are not records (all counted, the first ones kept).
+// Everything the report shows, gathered line by line in memory that does not
+// grow with the log, whatever its length, the number of its days or their
+// order:
+// - the daily table keeps the last kTableDays days by date, 100 bytes or so
+//   each; a record of an earlier day counts in the totals and the overview
+//   only;
+// - of these, the last kChartDays days by date also keep the 960 columns of
+//   their own chart (30 KiB each, 12 MiB at most, and about as many bytes
+//   of page);
+// - the overview chart has its own fixed bins (overview_bins.hpp), the
+//   count of days a bit per calendar day (seen_days.hpp);
+// - the lines that are not records are all counted, the first ones kept.
+// Once the table (or the charts) is full, the date below which a day does
+// not get in only rises, so a day that is in holds all its records even
+// when its dates come out of order.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +24,14 @@
 
 #include "report/day_summary.hpp"
 #include "report/log_line.hpp"
+#include "report/overview_bins.hpp"
+#include "report/seen_days.hpp"
 
 namespace report {
+
+constexpr std::size_t kTableDays = 3660;  // ten years and more: 1 MiB of page at most
+constexpr std::size_t kChartDays = 400;   // a year and more of day charts
+static_assert(kChartDays < kTableDays);   // the table never drops a charted day
 
 // How many lines that are not records the report lists, and how much of each.
 constexpr std::size_t kListedOtherLines = 100;
@@ -31,16 +50,35 @@ class LogSummary {
   // `shortened`: the caller already cut text from a longer line.
   void add_other_line(std::uint64_t number, LineKind kind, std::string_view text, bool shortened);
 
+  // The days of the table, the last ones by date; those with columns have a chart.
   const std::map<std::int32_t, DaySummary>& days() const { return days_; }
+  std::size_t charted_days() const { return charted_; }
+  // Every day with a record, in the table or not.
+  std::uint64_t all_days() const { return seen_.count(); }
   std::uint64_t records() const { return records_; }
+  // The records of the days before the table's.
+  std::uint64_t earlier_records() const;
+  const OverviewBins& overview() const { return overview_; }
   std::uint64_t other_lines() const { return other_lines_; }
   const std::vector<OtherLine>& listed_other_lines() const { return listed_; }
 
  private:
+  // The table's summary of `day`, taken in if it belongs there; null when
+  // the day is earlier than the table's.
+  DaySummary* enter_day(std::int32_t day);
+  void give_chart(DaySummary& summary);
+
   std::map<std::int32_t, DaySummary> days_;
-  DaySummary* current_ = nullptr;  // the day of the last record, looked up once per day
+  std::size_t charted_ = 0;
+  // The earliest day with a chart, valid when charted_ == kChartDays.
+  std::int32_t first_charted_ = 0;
+  // The day of the last record and its summary, looked up once per change of day.
+  std::int32_t current_day_ = 0;
+  DaySummary* current_ = nullptr;
   std::int64_t previous_time_ = 0;
   std::uint64_t records_ = 0;
+  SeenDays seen_;
+  OverviewBins overview_;
   std::uint64_t other_lines_ = 0;
   std::vector<OtherLine> listed_;
 };

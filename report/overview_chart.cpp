@@ -2,24 +2,36 @@
 
 #include <algorithm>
 
+#include "report/day_summary.hpp"
 #include "report/html_text.hpp"
 
 namespace report {
+namespace {
 
-OverviewChart overview_chart(const std::map<std::int32_t, DaySummary>& days) {
-  const std::int32_t first_day = days.begin()->first;
-  const std::int64_t span_days = static_cast<std::int64_t>(days.rbegin()->first) - first_day + 1;
+std::int64_t day_of_column(std::int64_t column) {
+  return (column >= 0 ? column : column - (kColumnsPerDay - 1)) / kColumnsPerDay;
+}
+
+}  // namespace
+
+OverviewChart overview_chart(const OverviewBins& bins) {
+  const std::int64_t first_day = day_of_column(bins.first_column());
+  const std::int64_t span_days = day_of_column(bins.last_column()) - first_day + 1;
+  const std::int64_t first_column = first_day * kColumnsPerDay;
   const std::int64_t fine_columns = span_days * kColumnsPerDay;
   const std::int64_t width = std::min<std::int64_t>(kOverviewColumns, fine_columns);
 
   OverviewChart chart;
   chart.columns.resize(static_cast<std::size_t>(width));
-  for (const auto& [day, summary] : days) {
-    const std::int64_t day_start = (static_cast<std::int64_t>(day) - first_day) * kColumnsPerDay;
-    for (int c = 0; c < kColumnsPerDay; ++c) {
-      const std::int64_t target = (day_start + c) * width / fine_columns;
-      chart.columns[static_cast<std::size_t>(target)].merge(summary.columns[c]);
-    }
+  for (std::size_t i = 0; i < bins.bins().size(); ++i) {
+    const ChartColumn& bin = bins.bins()[i];
+    if (bin.count == 0) continue;
+    // A bin goes where its first column goes; that of a bin with the first
+    // records may lie before the span.
+    const std::int64_t start =
+        std::max(first_column, (bins.first_bin() + static_cast<std::int64_t>(i)) << bins.shift());
+    const std::int64_t target = (start - first_column) * width / fine_columns;
+    chart.columns[static_cast<std::size_t>(target)].merge(bin);
   }
 
   // About six dates along the axis, each at the start of its day.

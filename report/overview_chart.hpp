@@ -1,14 +1,13 @@
 #pragma once
-// The chart of the whole log: the columns of every day merged into at most
+// The chart of the whole log: its readings merged into at most
 // kOverviewColumns columns over the span from the first day to the last, so
 // that a year draws in as many pixels as a week.
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "report/chart_svg.hpp"
-#include "report/day_summary.hpp"
+#include "report/overview_bins.hpp"
 
 namespace report {
 
@@ -19,8 +18,8 @@ struct OverviewChart {
   std::vector<AxisMark> marks;  // dates
 };
 
-// `days` must not be empty.
-OverviewChart overview_chart(const std::map<std::int32_t, DaySummary>& days);
+// `bins` must not be empty.
+OverviewChart overview_chart(const OverviewBins& bins);
 
 // The marks of a day's chart: every three hours, "00:00" to "24:00".
 std::vector<AxisMark> day_marks();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "report/calendar_day.hpp"
+#include "report/day_summary.hpp"
 #include "report/overview_chart.hpp"
 
 namespace {
@@ -38,14 +40,14 @@ TEST(ChartSvg, TheMeanLineBreaksAtEmptyColumnsAndAfterPauses) {
   EXPECT_EQ(occurrences(svg, "V"), 5u);  // one band stroke per column with readings
 }
 
-TEST(OverviewChart, MergesTheDaysColumnsIntoAtMostItsWidth) {
-  std::map<std::int32_t, report::DaySummary> days;
-  days[100].day = 100;
-  days[100].add(0, 1.0, false);
-  days[465].day = 465;  // 365 days on
-  days[465].add(86399, 3.0, true);
-  days[465].add(86398, 5.0, false);
-  const report::OverviewChart chart = report::overview_chart(days);
+TEST(OverviewChart, MergesTheReadingsIntoAtMostItsWidth) {
+  // Day 100 at 00:00:00, then 365 days on at 23:59:58 and 23:59:59.
+  const std::int64_t per_day = report::kColumnsPerDay;
+  report::OverviewBins bins;
+  bins.add(100 * per_day, 1.0, false);
+  bins.add(465 * per_day + per_day - 1, 3.0, true);
+  bins.add(465 * per_day + per_day - 1, 5.0, false);
+  const report::OverviewChart chart = report::overview_chart(bins);
   ASSERT_EQ(chart.columns.size(), static_cast<std::size_t>(report::kOverviewColumns));
   EXPECT_EQ(chart.columns.front().count, 1u);
   EXPECT_EQ(chart.columns.back().count, 2u);
@@ -54,10 +56,38 @@ TEST(OverviewChart, MergesTheDaysColumnsIntoAtMostItsWidth) {
   EXPECT_EQ(chart.marks.front().label, "1970-04-11");
   EXPECT_EQ(chart.marks.back().label, "1971-04-11");
 
-  std::map<std::int32_t, report::DaySummary> one_day;
-  one_day[0].add(43200, 2.0, false);
+  report::OverviewBins one_day;
+  one_day.add(480, 2.0, false);
   EXPECT_EQ(report::overview_chart(one_day).columns.size(),
             static_cast<std::size_t>(report::kColumnsPerDay));
+}
+
+// Dates from 0000 to 9999, going back and forth: the bins stay within their
+// bound, keep every reading and the extremes, and the chart spans the dates.
+TEST(OverviewChart, BinsOfAnySpanAndOrderKeepEveryReading) {
+  const std::int64_t per_day = report::kColumnsPerDay;
+  const std::int64_t first = report::day_number({0, 1, 1});
+  const std::int64_t last = report::day_number({9999, 12, 31});
+  report::OverviewBins bins;
+  std::uint64_t added = 0;
+  for (std::int64_t i = 0; i < 5000; ++i) {
+    // Alternately from either end towards the middle, plus a column a day.
+    const std::int64_t day = i % 2 == 0 ? first + i * 300 : last - (i - 1) * 300;
+    bins.add(day * per_day + i % per_day, static_cast<double>(i % 7), i % 3 == 0);
+    ++added;
+  }
+  EXPECT_LE(static_cast<std::int64_t>(bins.bins().size()), report::kOverviewBins);
+  const report::OverviewChart chart = report::overview_chart(bins);
+  ASSERT_EQ(chart.columns.size(), static_cast<std::size_t>(report::kOverviewColumns));
+  report::ChartColumn all;
+  for (const report::ChartColumn& c : chart.columns) all.merge(c);
+  EXPECT_EQ(all.count, added);
+  EXPECT_EQ(all.min, 0.0);
+  EXPECT_EQ(all.max, 6.0);
+  EXPECT_GT(chart.columns.front().count, 0u);
+  EXPECT_GT(chart.columns.back().count, 0u);
+  EXPECT_EQ(chart.marks.front().label, "0000-01-01");
+  EXPECT_EQ(chart.marks.back().label, "9999-12-31");
 }
 
 }  // namespace

@@ -72,18 +72,18 @@ TEST(LogSummary, ColumnsOfTheFixtureBreakAfterPausesOfOverAMinute) {
   const report::DaySummary& first = summary.days().begin()->second;
   const report::DaySummary& second = summary.days().rbegin()->second;
   // 23:57:00 is second 86220, the start of column 958; 23:59:30 is in 959.
-  EXPECT_EQ(first.columns[958].count, 2u);
-  EXPECT_EQ(first.columns[958].mean(), 3.0);
-  EXPECT_FALSE(first.columns[958].after_gap);
-  EXPECT_TRUE(first.columns[959].after_gap);
+  EXPECT_EQ((*first.columns)[958].count, 2u);
+  EXPECT_EQ((*first.columns)[958].mean(), 3.0);
+  EXPECT_FALSE((*first.columns)[958].after_gap);
+  EXPECT_TRUE((*first.columns)[959].after_gap);
   // 40 s across midnight is no pause; 300 s is.
-  EXPECT_EQ(second.columns[0].count, 2u);
-  EXPECT_FALSE(second.columns[0].after_gap);
-  EXPECT_EQ(second.columns[3].count, 1u);
-  EXPECT_TRUE(second.columns[3].after_gap);
+  EXPECT_EQ((*second.columns)[0].count, 2u);
+  EXPECT_FALSE((*second.columns)[0].after_gap);
+  EXPECT_EQ((*second.columns)[3].count, 1u);
+  EXPECT_TRUE((*second.columns)[3].after_gap);
   std::uint64_t binned = 0;
   for (const auto& [day, d] : summary.days())
-    for (const report::ChartColumn& c : d.columns) binned += c.count;
+    for (const report::ChartColumn& c : *d.columns) binned += c.count;
   EXPECT_EQ(binned, summary.records());
 }
 
@@ -95,7 +95,7 @@ TEST(LogSummary, AClockSetBackBreaksTheLineAndIsNoPause) {
   EXPECT_EQ(d.longest_gap, 1);
   EXPECT_EQ(d.first_second, 36000);
   EXPECT_EQ(d.last_second, 36010);
-  EXPECT_TRUE(d.columns[report::column_of_second(36000)].after_gap);
+  EXPECT_TRUE((*d.columns)[report::column_of_second(36000)].after_gap);
 }
 
 TEST(LogSummary, KeepsTheFirstHundredOtherLinesAndCountsThemAll) {

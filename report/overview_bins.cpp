@@ -1,0 +1,50 @@
+#include "report/overview_bins.hpp"
+
+#include <algorithm>
+
+namespace report {
+
+void OverviewBins::add(std::int64_t column, double reading, bool after_gap) {
+  // >> of a negative number rounds down (C++20), as the alignment wants.
+  const std::int64_t at = (column >> shift_) - first_bin_;
+  ChartColumn& target =
+      at >= 0 && at < std::ssize(bins_) ? bins_[static_cast<std::size_t>(at)] : make_room(column);
+  first_column_ = std::min(first_column_, column);
+  last_column_ = std::max(last_column_, column);
+  if (after_gap) target.after_gap = true;
+  target.add(reading);
+}
+
+ChartColumn& OverviewBins::make_room(std::int64_t column) {
+  if (bins_.empty()) {
+    first_column_ = last_column_ = column;
+    first_bin_ = column >> shift_;
+    bins_.emplace_back();
+  }
+  std::int64_t bin = column >> shift_;
+  while (std::max(last_bin(), bin) - std::min(first_bin_, bin) + 1 > kOverviewBins) {
+    widen();
+    bin = column >> shift_;
+  }
+  // A deque grows at either end without moving its bins, so that dates going
+  // back one by one cost no more than dates going forward.
+  for (; bin < first_bin_; --first_bin_) bins_.emplace_front();
+  while (bin > last_bin()) bins_.emplace_back();
+  return bins_[static_cast<std::size_t>(bin - first_bin_)];
+}
+
+void OverviewBins::widen() {
+  const std::int64_t first = first_bin_ >> 1;
+  const std::int64_t last = last_bin() >> 1;
+  std::deque<ChartColumn> wider(static_cast<std::size_t>(last - first + 1));
+  for (std::size_t i = 0; i < bins_.size(); ++i) {
+    ChartColumn& target =
+        wider[static_cast<std::size_t>(((first_bin_ + static_cast<std::int64_t>(i)) >> 1) - first)];
+    target.merge(bins_[i]);
+  }
+  bins_.swap(wider);
+  first_bin_ = first;
+  ++shift_;
+}
+
+}  // namespace report
