@@ -71,26 +71,7 @@ void LogFile::append(std::string_view record_text) {
   std::string line(record_text);
   line += "\r\n";
   std::size_t recovered = 0;
-  bool line_written = false;
-  // Opening also makes the log again when it was deleted or moved away.
-  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
-  if (log != LogStorage::kInvalid) {
-    // A last line left without its end (a crash, another program, a piece
-    // of ours that could not be cut off) must not swallow the first new
-    // record. Looked at only when this run has not just written the end
-    // itself: a writer in the middle of its own line must not be mistaken
-    // for a cut line.
-    bool needs_line_end = false;
-    if (check_last_byte_) {
-      const int last = storage_.last_byte(log);
-      needs_line_end = last != -1 && last != '\n';
-    }
-    if (write_kept(log, needs_line_end, recovered)) {
-      const std::string bytes = needs_line_end ? "\r\n" + line : line;
-      line_written = write_whole(log, bytes) == bytes.size();
-    }
-    storage_.close(log);
-  }
+  const bool line_written = write_out(&line, recovered);
   if (!line_written) keep(line);
   check_last_byte_ = !line_written;
   tell_outcome(recovered);
@@ -99,19 +80,31 @@ void LogFile::append(std::string_view record_text) {
 void LogFile::retry_kept() {
   if (kept() == 0) return;
   std::size_t recovered = 0;
-  bool all_written = false;
-  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
-  if (log != LogStorage::kInvalid) {
-    bool needs_line_end = false;
-    if (check_last_byte_) {
-      const int last = storage_.last_byte(log);
-      needs_line_end = last != -1 && last != '\n';
-    }
-    all_written = write_kept(log, needs_line_end, recovered);
-    storage_.close(log);
-  }
-  check_last_byte_ = !all_written;
+  check_last_byte_ = !write_out(nullptr, recovered);
   tell_outcome(recovered);
+}
+
+bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
+  // Opening also makes the log again when it was deleted or moved away.
+  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
+  if (log == LogStorage::kInvalid) return false;
+  // A last line left without its end (a crash, another program, a piece of
+  // ours that could not be cut off) must not swallow the first new record.
+  // Looked at only when this run has not just written the end itself: a
+  // writer in the middle of its own line must not be mistaken for a cut
+  // line.
+  bool needs_line_end = false;
+  if (check_last_byte_) {
+    const int last = storage_.last_byte(log);
+    needs_line_end = last != -1 && last != '\n';
+  }
+  bool written = write_kept(log, needs_line_end, recovered);
+  if (written && line != nullptr) {
+    const std::string bytes = needs_line_end ? "\r\n" + *line : *line;
+    written = write_whole(log, bytes) == bytes.size();
+  }
+  storage_.close(log);
+  return written;
 }
 
 std::string LogFile::take_kept() {

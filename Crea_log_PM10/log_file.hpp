@@ -58,6 +58,9 @@ class LogFile {
   const std::string& shown_name() const { return shown_name_; }
 
  private:
+  // One opening of the log: the kept records, then `line` when given.
+  // True when all of it was written.
+  bool write_out(const std::string* line, std::size_t& recovered);
   void keep(std::string_view line);
   // Empties the log when a renew is still owed; false while it cannot be.
   bool renewed();
