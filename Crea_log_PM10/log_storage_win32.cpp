@@ -34,16 +34,6 @@ bool tries_again(DWORD error, std::uint32_t waited_ms, bool held) {
   return is_hold(error) && !held && waited_ms + kBusyPauseMs <= kBusyBudgetMs;
 }
 
-}  // namespace win32
-
-namespace {
-
-HANDLE os_handle(LogStorage::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
-LogStorage::Handle our_handle(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? LogStorage::kInvalid
-                                        : reinterpret_cast<LogStorage::Handle>(handle);
-}
-
 std::wstring wide(const std::string& name) {
   const int length =
       MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
@@ -52,6 +42,18 @@ std::wstring wide(const std::string& name) {
     MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
   }
   return out;
+}
+
+}  // namespace win32
+
+namespace {
+
+using win32::wide;
+
+HANDLE os_handle(LogStorage::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+LogStorage::Handle our_handle(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? LogStorage::kInvalid
+                                        : reinterpret_cast<LogStorage::Handle>(handle);
 }
 
 HANDLE open_file(const std::string& name, const win32::OpenRequest& request) {

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Crea_log_PM10/log_storage.hpp"
 #include "values/clock.hpp"
 
 namespace logger::win32 {
+
+// A file name in the ANSI code page, as Windows' wide calls take it.
+std::wstring wide(const std::string& name);
 
 struct OpenRequest {
   DWORD access;

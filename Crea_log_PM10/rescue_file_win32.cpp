@@ -2,20 +2,13 @@
 
 #include <vector>
 
+#include "Crea_log_PM10/log_storage_win32.hpp"
 #include "Crea_log_PM10/rescue.hpp"
 
 namespace logger {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  const int length =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  }
-  return out;
-}
+using win32::wide;
 
 std::string narrow(const std::wstring& text) {
   const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),

@@ -168,6 +168,19 @@ class ProgramRun:
             f"{count} records in {os.path.basename(path)}",
         )
 
+    def seen(self, text, timeout=20):
+        """Waits until text (or a match of a compiled pattern) has been shown,
+        on the screen or in what scrolled off it (the pane's history; under
+        Wine the console redraws and keeps none, so call this while the line
+        may still be on the screen). Returns the text captured."""
+        found = text.search if hasattr(text, "search") else (lambda out: text in out)
+
+        def shown():
+            out = self.term._tmux("capture-pane", "-p", "-J", "-S", "-5000", "-t", "main").stdout
+            out = out.decode("utf-8", "replace")
+            return found(out) and out
+        return wait_until(shown, timeout, repr(text))
+
     def screen_has(self, text):
         return any(text in row for row in self.term.capture())
 

@@ -66,13 +66,7 @@ class EndsTest(ProgramTestCase):
         return moved
 
     def seen(self, run, text, timeout=20):
-        found = text.search if hasattr(text, "search") else (lambda out: text in out)
-
-        def shown():
-            out = run.term._tmux("capture-pane", "-p", "-J", "-S", "-5000", "-t", "main").stdout
-            out = out.decode("utf-8", "replace")
-            return found(out) and out
-        return wait_until(shown, timeout, repr(text))
+        return run.seen(text, timeout)
 
     def sent_lines(self, count, timeout=30):
         return wait_until(lambda: len(s := sent_readings(self.sent)) >= count and s, timeout,

@@ -52,17 +52,7 @@ class FaultTest(ProgramTestCase):
         return sim
 
     def seen(self, run, text, timeout=20):
-        """Waits until text (or a match of a compiled pattern) has been shown,
-        on the screen or in what scrolled off it (the pane's history; under
-        Wine the console redraws and keeps none, so call this while the line
-        may still be on the screen). Returns the text captured."""
-        found = text.search if hasattr(text, "search") else (lambda out: text in out)
-
-        def shown():
-            out = run.term._tmux("capture-pane", "-p", "-J", "-S", "-5000", "-t", "main").stdout
-            out = out.decode("utf-8", "replace")
-            return found(out) and out
-        return wait_until(shown, timeout, repr(text))
+        return run.seen(text, timeout)
 
     def assert_all_sent_written(self, *paths, count, timeout=30):
         """Once the simulator has sent its count of lines: every one became
