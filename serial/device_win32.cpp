@@ -1,11 +1,15 @@
 // Serial devices on Windows: a communications device opened with CreateFileW
-// for exclusive, synchronous use, set up with its DCB and COMMTIMEOUTS.
+// for exclusive, overlapped use, set up with its DCB and COMMTIMEOUTS. A read
+// is started and then waited for, together with the console input when it
+// watches a wait source (WaitForMultipleObjects).
 
 #include "serial/device_win32.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "serial/error_codes.hpp"
+#include "serial/read_wait.hpp"
 
 namespace serial {
 namespace win32 {
@@ -15,7 +19,8 @@ OpenRequest open_request(std::int32_t port) {
   std::snprintf(narrow, sizeof narrow, "\\\\.\\COM%d", static_cast<int>(port));
   std::wstring name;
   for (const char* c = narrow; *c != '\0'; ++c) name.push_back(static_cast<wchar_t>(*c));
-  return OpenRequest{name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING};
+  return OpenRequest{name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_OVERLAPPED};
 }
 
 OpenRequest open_request(std::int32_t port, const PortBindings& bindings) {
@@ -53,15 +58,25 @@ void overwrite_line_settings(DCB& dcb, const LineConfig& config) {
   dcb.Parity = static_cast<BYTE>(config.parity);
   dcb.StopBits = static_cast<BYTE>(config.stop_bits);
   dcb.ErrorChar = '?';
+  if (dcb.XonChar == dcb.XoffChar) {
+    dcb.XonChar = 0x11;   // DC1
+    dcb.XoffChar = 0x13;  // DC3
+  }
+}
+
+bool errors_lose_bytes(DWORD errors) {
+  return (errors & (CE_OVERRUN | CE_RXOVER | CE_FRAME | CE_RXPARITY)) != 0;
 }
 
 COMMTIMEOUTS read_timeouts(std::int64_t limit_ms) {
   COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
+  timeouts.ReadIntervalTimeout = MAXDWORD;  // with no total: return at once
   if (limit_ms > 0) {
-    // MAXDWORD as the constant would mean something else; longer limits are
-    // cut to the longest one the device can take.
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    // Up to the limit for the first byte, then only while bytes follow
+    // closely (a byte takes about 1 ms at 9600 baud). The documented form
+    // for this, a MAXDWORD interval and multiplier, leaves an overlapped
+    // read under Wine waiting for a full buffer.
+    timeouts.ReadIntervalTimeout = kByteGapMs;
     timeouts.ReadTotalTimeoutConstant =
         limit_ms < MAXDWORD ? static_cast<DWORD>(limit_ms) : MAXDWORD - 1;
   }
@@ -87,9 +102,41 @@ DeviceStatus last_failure() {
   return DeviceStatus::failure(error_code_from_windows(last_error), last_error);
 }
 
+// How long after the device's own limit a read that did not end is
+// cancelled; a read with no limit (0) is cancelled at once when it has to wait.
+constexpr std::int64_t kCancelAfterLimitMs = 200;
+
+// The longest single wait of a watching read: Ctrl+Break and a closed
+// window reach the program on a thread of the console's, which cannot wake
+// the wait, so the wait source is asked again at least this often.
+constexpr std::int64_t kLongestWaitMs = 100;
+// One wait on the console input (first, so that a key acts before bytes)
+// and the event of the read in flight.
+class ReadAndSourceWait final : public ReadinessWait {
+ public:
+  explicit ReadAndSourceWait(HANDLE read_event) : read_event_(read_event) {}
+  Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
+    HANDLE handles[2] = {reinterpret_cast<HANDLE>(source_handle), read_event_};
+    const bool with_source = source_handle != -1;
+    const DWORD count = with_source ? 2 : 1;
+    HANDLE* first = with_source ? handles : handles + 1;
+    const DWORD timeout =
+        timeout_ms < 0 ? INFINITE
+                       : static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, INFINITE - 1));
+    const DWORD result = WaitForMultipleObjects(count, first, FALSE, timeout);
+    if (result == WAIT_TIMEOUT) return Ready::none;
+    if (with_source && result == WAIT_OBJECT_0) return Ready::source;
+    return Ready::port;  // the read ended, or the wait failed: the read's result tells
+  }
+  std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
+
+ private:
+  HANDLE read_event_;
+};
+
 class Win32Device final : public Device {
  public:
-  explicit Win32Device(HANDLE handle) : handle_(handle) {}
+  Win32Device(HANDLE handle, HANDLE read_event) : handle_(handle), read_event_(read_event) {}
   ~Win32Device() override {
     if (handle_ != INVALID_HANDLE_VALUE) close();
   }
@@ -112,42 +159,86 @@ class Win32Device final : public Device {
   DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
     COMMTIMEOUTS timeouts = win32::read_timeouts(limit_ms);
     if (!SetCommTimeouts(handle_, &timeouts)) return last_failure();
+    limit_ms_ = limit_ms;
     return DeviceStatus::success();
   }
 
   DeviceStatus purge(bool input, bool output) override {
     const DWORD flags = (input ? PURGE_RXCLEAR : 0) | (output ? PURGE_TXCLEAR : 0);
     if (!PurgeComm(handle_, flags)) return last_failure();
+    if (input) {
+      // Errors of the bytes thrown away do not count.
+      DWORD errors = 0;
+      ClearCommError(handle_, &errors, nullptr);
+    }
     return DeviceStatus::success();
   }
 
-  ReadOutcome read(std::span<std::uint8_t> buffer) override {
-    DWORD got = 0;
-    if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      return ReadOutcome{last_failure(), 0};
-    }
-    // A device that went away (a cable pulled, the pty behind a Wine COM
-    // port hung up) can go on letting ReadFile wait out its time and bring
-    // nothing, as if the line were only silent; its error state no longer
-    // reads then. Without this the port would never be found lost.
-    if (got == 0) {
-      DWORD errors = 0;
-      COMSTAT status{};
-      if (!ClearCommError(handle_, &errors, &status)) return ReadOutcome{last_failure(), 0};
-    }
-    return ReadOutcome{DeviceStatus::success(), got};
+  ReadOutcome read(std::span<std::uint8_t> buffer) override { return read_with(buffer, nullptr); }
+  ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+    return read_with(buffer, &source);
   }
 
   DeviceStatus close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
+    CloseHandle(read_event_);
     if (!CloseHandle(handle)) return last_failure();
     return DeviceStatus::success();
   }
 
  private:
+  // The read is waited for up to the limit in force (the device's own
+  // time-outs say the same, but Wine lets an overlapped serial read wait
+  // for ever) and cancelled after it; with a source, the wait also watches
+  // the source, and a read the source ends is cancelled too. Bytes that
+  // came before the cancel are the read's; the others stay in the device.
+  ReadOutcome read_with(std::span<std::uint8_t> buffer, WaitSource* source) {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = read_event_;
+    DWORD got = 0;
+    bool cut_short = false;
+    if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
+                  &overlapped)) {
+      if (GetLastError() != ERROR_IO_PENDING) return ReadOutcome{last_failure(), 0};
+      WaitEnd end = WaitEnd::port;
+      if (source != nullptr) {
+        ReadAndSourceWait system(read_event_);
+        end = wait_for_port(system, *source, wait_limit(), kLongestWaitMs);
+      } else {
+        const DWORD limit = static_cast<DWORD>(std::min<std::int64_t>(wait_limit(), INFINITE - 1));
+        if (WaitForSingleObject(read_event_, limit) == WAIT_TIMEOUT) end = WaitEnd::limit;
+      }
+      if (end != WaitEnd::port) {
+        CancelIoEx(handle_, &overlapped);
+        cut_short = end == WaitEnd::stopped;
+      }
+    }
+    // A read that ended by its time-out (Wine says so) or by the cancel is no failure.
+    if (!GetOverlappedResult(handle_, &overlapped, &got, TRUE) &&
+        GetLastError() != ERROR_OPERATION_ABORTED && GetLastError() != ERROR_TIMEOUT) {
+      return ReadOutcome{last_failure(), 0};
+    }
+    // The error state after every read: its bits say whether bytes were
+    // lost; and a device that went away (a cable pulled, the pty behind a
+    // Wine COM port hung up) can go on letting reads wait out their time and
+    // bring nothing, as if the line were only silent, but its error state no
+    // longer reads. Without this the port would never be found lost.
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(handle_, &errors, &status)) return ReadOutcome{last_failure(), 0};
+    ReadOutcome outcome{DeviceStatus::success(), got};
+    outcome.cut_short = cut_short && got == 0;
+    outcome.bytes_lost = win32::errors_lose_bytes(errors);
+    return outcome;
+  }
+
+  std::int64_t wait_limit() const { return limit_ms_ > 0 ? limit_ms_ + kCancelAfterLimitMs : 0; }
+
   HANDLE handle_;
+  HANDLE read_event_;  // manual reset, set when a read ends
   DCB fetched_{};
+  std::int64_t limit_ms_ = 0;
 };
 
 class Win32Opener final : public DeviceOpener {
@@ -159,7 +250,13 @@ class Win32Opener final : public DeviceOpener {
     const HANDLE handle = CreateFileW(request.name.c_str(), request.access, request.share_mode,
                                       nullptr, request.creation, request.flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return OpenOutcome{last_failure(), nullptr};
-    return OpenOutcome{DeviceStatus::success(), std::make_unique<Win32Device>(handle)};
+    const HANDLE read_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (read_event == nullptr) {
+      const DeviceStatus failed = last_failure();
+      CloseHandle(handle);
+      return OpenOutcome{failed, nullptr};
+    }
+    return OpenOutcome{DeviceStatus::success(), std::make_unique<Win32Device>(handle, read_event)};
   }
 
  private:

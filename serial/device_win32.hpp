@@ -24,8 +24,16 @@ OpenRequest open_request(std::int32_t port);
 // The same with the name of a path bound to the port (UTF-8) instead, when one is.
 OpenRequest open_request(std::int32_t port, const PortBindings& bindings);
 
-// Overwrites the fields of a DCB that GetCommState returned; the rest stay.
+// Overwrites the fields of a DCB that GetCommState returned; the rest stay,
+// except equal XonChar and XoffChar (some drivers report them so), which
+// SetCommState refuses even with XON/XOFF off: they become 0x11 and 0x13.
 void overwrite_line_settings(DCB& dcb, const LineConfig& config);
+
+// The ClearCommError bits that mean received bytes were lost or garbled.
+bool errors_lose_bytes(DWORD errors);
+
+// The longest pause between bytes inside one read.
+inline constexpr DWORD kByteGapMs = 2;
 
 // The time-outs for a read limit in milliseconds (0: return at once).
 COMMTIMEOUTS read_timeouts(std::int64_t limit_ms);

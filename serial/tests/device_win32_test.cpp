@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "serial/error_codes.hpp"
 #include "serial/port_table.hpp"
@@ -17,7 +19,7 @@
 namespace serial {
 namespace {
 
-TEST(Win32OpenRequest, ExclusiveSynchronousOpenOfTheComDevice) {
+TEST(Win32OpenRequest, ExclusiveOverlappedOpenOfTheComDevice) {
   for (const auto& [port, name] : {std::pair{1, L"\\\\.\\COM1"}, std::pair{12, L"\\\\.\\COM12"},
                                    std::pair{256, L"\\\\.\\COM256"}}) {
     const win32::OpenRequest request = win32::open_request(port);
@@ -25,7 +27,8 @@ TEST(Win32OpenRequest, ExclusiveSynchronousOpenOfTheComDevice) {
     EXPECT_EQ(request.access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
     EXPECT_EQ(request.share_mode, 0u);  // no sharing: Wine does not enforce it on devices
     EXPECT_EQ(request.creation, static_cast<DWORD>(OPEN_EXISTING));
-    EXPECT_EQ(request.flags, static_cast<DWORD>(FILE_FLAG_NO_BUFFERING));
+    // Overlapped: a read can be waited for together with the console input.
+    EXPECT_EQ(request.flags, static_cast<DWORD>(FILE_FLAG_NO_BUFFERING | FILE_FLAG_OVERLAPPED));
   }
 }
 
@@ -83,16 +86,51 @@ TEST(Win32LineSettings, InitOverwritesItsFieldsAndKeepsTheRest) {
   EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
 }
 
+// SetCommState refuses a DCB whose XonChar equals its XoffChar (error 87),
+// XON/XOFF on or off; some drivers report them equal, and the port would be
+// reopened every second for ever. Equal ones become the standard pair;
+// different ones stay as the driver had them.
+TEST(Win32LineSettings, EqualXonAndXoffCharactersBecomeTheStandardPair) {
+  struct Case {
+    char xon, xoff;
+    char want_xon, want_xoff;
+  };
+  for (const Case& c :
+       {Case{0, 0, 0x11, 0x13}, Case{0x11, 0x11, 0x11, 0x13}, Case{0x13, 0x13, 0x11, 0x13},
+        Case{0x11, 0x13, 0x11, 0x13}, Case{0x05, 0x06, 0x05, 0x06}}) {
+    SCOPED_TRACE(std::to_string(c.xon) + "/" + std::to_string(c.xoff));
+    DCB dcb{};
+    dcb.DCBlength = 28;
+    dcb.XonChar = c.xon;
+    dcb.XoffChar = c.xoff;
+    win32::overwrite_line_settings(dcb, LineConfig{9600, 8, Parity::none, StopBits::one});
+    EXPECT_EQ(dcb.XonChar, c.want_xon);
+    EXPECT_EQ(dcb.XoffChar, c.want_xoff);
+    EXPECT_EQ(dcb.fOutX, 0u);
+    EXPECT_EQ(dcb.fInX, 0u);
+  }
+}
+
+TEST(Win32CommErrors, OverrunsFramingAndParityErrorsLoseBytes) {
+  for (DWORD bit : {DWORD{CE_OVERRUN}, DWORD{CE_RXOVER}, DWORD{CE_FRAME}, DWORD{CE_RXPARITY}}) {
+    EXPECT_TRUE(win32::errors_lose_bytes(bit)) << bit;
+    EXPECT_TRUE(win32::errors_lose_bytes(bit | CE_BREAK)) << bit;
+  }
+  EXPECT_FALSE(win32::errors_lose_bytes(0));
+  EXPECT_FALSE(win32::errors_lose_bytes(CE_BREAK | CE_TXFULL));
+}
+
 TEST(Win32ReadTimeouts, LimitAboveZeroWaitsForTheFirstByteZeroReturnsAtOnce) {
   struct Case {
     std::int64_t limit;
-    DWORD multiplier, constant;
+    DWORD interval, constant;
   };
-  for (const Case& c : {Case{1000, MAXDWORD, 1000}, Case{0, 0, 0}, Case{1, MAXDWORD, 1},
-                        Case{std::int64_t{1} << 40, MAXDWORD, MAXDWORD - 1}}) {
+  for (const Case& c :
+       {Case{1000, win32::kByteGapMs, 1000}, Case{0, MAXDWORD, 0}, Case{1, win32::kByteGapMs, 1},
+        Case{std::int64_t{1} << 40, win32::kByteGapMs, MAXDWORD - 1}}) {
     const COMMTIMEOUTS t = win32::read_timeouts(c.limit);
-    EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
-    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, c.multiplier);
+    EXPECT_EQ(t.ReadIntervalTimeout, c.interval);
+    EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(t.ReadTotalTimeoutConstant, c.constant);
     EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 0u);
     EXPECT_EQ(t.WriteTotalTimeoutConstant, 1u);
@@ -127,6 +165,10 @@ class CountingOpener final : public DeviceOpener {
     ReadOutcome read(std::span<std::uint8_t> buffer) override {
       ++counts_.reads;
       return real_->read(buffer);
+    }
+    ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+      ++counts_.reads;
+      return real_->read_watching(buffer, source);
     }
     DeviceStatus close() override { return real_->close(); }
 
@@ -198,7 +240,7 @@ TEST_F(Win32PortTest, TenReceivesWithTheSameLimitSetTheTimeOutsOnce) {
   const int before = opener.timeout_sets;  // init's own call
   for (int i = 0; i < 10; ++i) EXPECT_EQ(table.receive(port_, buffer, 1, 1000), 1);
   EXPECT_EQ(opener.timeout_sets - before, 1);
-  EXPECT_EQ(opener.reads, 10);
+  EXPECT_EQ(opener.reads, 1);  // everything waiting in one read, handed out from the table
 }
 
 TEST_F(Win32PortTest, SecondOpenFailsAndReopenAfterCloseWorks) {
@@ -209,6 +251,59 @@ TEST_F(Win32PortTest, SecondOpenFailsAndReopenAfterCloseWorks) {
   EXPECT_EQ(buffer[0], 'k');
   ASSERT_TRUE(table.close(port_));
   EXPECT_TRUE(table.open(port_));
+}
+
+// The keys of a watching receive: an event that a thread sets after a while;
+// take() resets it and answers `stop`.
+class EventKeys final : public WaitSource {
+ public:
+  EventKeys() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~EventKeys() override {
+    if (thread_.joinable()) thread_.join();
+    CloseHandle(event_);
+  }
+  void press_after(DWORD ms) {
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::thread([this, ms] {
+      Sleep(ms);
+      SetEvent(event_);
+    });
+  }
+  std::intptr_t handle() override { return reinterpret_cast<std::intptr_t>(event_); }
+  bool stop_requested() override { return false; }
+  std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+  bool take() override {
+    ResetEvent(event_);
+    ++taken;
+    return stop;
+  }
+  bool stop = true;
+  int taken = 0;
+
+ private:
+  HANDLE event_;
+  std::thread thread_;
+};
+
+TEST_F(Win32PortTest, AKeyEndsAWaitingReceiveAndTheReadIsCancelled) {
+  EventKeys keys;
+  keys.press_after(200);
+  DWORD start = GetTickCount();
+  EXPECT_EQ(table.receive(port_, buffer, 1, 20'000, &keys), -1);
+  EXPECT_EQ(code(), kErrorWaitEnded);
+  EXPECT_LT(GetTickCount() - start, 10'000u);  // not the 20 s of the limit
+  EXPECT_EQ(keys.taken, 1);
+
+  // Bytes sent after the cancelled read are not lost; another key lets the wait go on.
+  send("4");
+  keys.stop = false;
+  keys.press_after(0);
+  EXPECT_EQ(table.receive(port_, buffer, 1, 5000, &keys), 1);
+  EXPECT_EQ(buffer[0], '4');
+  start = GetTickCount();
+  EXPECT_EQ(table.receive(port_, buffer, 1, 500, &keys), -1);
+  EXPECT_EQ(code(), kErrorTimeout);
+  EXPECT_GE(GetTickCount() - start, 400u);
 }
 
 TEST(Win32MissingDevice, OpenFailsWithTwelve) {
