@@ -112,7 +112,10 @@ class EndsTest(ProgramTestCase):
         match = RESCUED.search(report)
         self.assertIsNotNone(match, report)
         self.assertEqual(int(match.group(1)), len(readings(read_bytes(rescued[0]))))
-        self.assertEqual(os.path.realpath(match.group(2)), os.path.realpath(rescued[0]))
+        shown = match.group(2)
+        if WIN32 and shown.startswith("Z:\\"):  # Wine's drive for the root of the file system
+            shown = shown[2:].replace("\\", "/")
+        self.assertEqual(os.path.realpath(shown), os.path.realpath(rescued[0]))
 
     def test_an_interruption_or_signal_writes_the_kept_records_when_it_can(self):
         ends = [("Alt+C", lambda run: run.term.send_keys("M-c"), 0)]
