@@ -97,6 +97,29 @@ TEST(ConsoleResize, TheNextShowingTakesTheNewSizeAndDrawsEverything) {
   EXPECT_TRUE(f.device.mirrors(f.console.screen()));
 }
 
+TEST(ConsoleResize, ALineAfterAResizeIsLaidOutForTheNewWidth) {
+  Fixture f(5, 20);
+  f.console.line_output("first");
+  f.device.resize_to(5, 8);
+  // No showing in between: the line itself must take the new size first,
+  // so that it wraps at 8 columns, not at 20.
+  f.console.line_output("0123456789");
+  EXPECT_EQ(f.console.screen().cols(), 8);
+  EXPECT_EQ(f.device.row_text(f.console.screen().cursor_row() - 1), "01234567");
+  EXPECT_EQ(f.device.row_text(f.console.screen().cursor_row()), "89");
+  EXPECT_TRUE(f.device.mirrors(f.console.screen()));
+}
+
+TEST(ConsoleEnd, TheCursorEndsOnAFreshLine) {
+  Fixture f(5, 20);
+  f.console.line_output("record");
+  f.console.end_on_fresh_line();
+  EXPECT_EQ(f.console.screen().cursor_col(), 0);
+  EXPECT_EQ(f.console.screen().cursor_row(), 2);
+  f.console.end_on_fresh_line();  // already there: no empty line more
+  EXPECT_EQ(f.console.screen().cursor_row(), 2);
+}
+
 // The device is built only from what each showing sent; after any sequence
 // of operations it must still show exactly the screen.
 TEST(ConsoleShowing, TheDeviceMirrorsTheScreenUnderRandomOperations) {
