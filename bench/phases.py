@@ -49,6 +49,13 @@ def run_phase(name, subjects, config, sim_args, count, rows, cols, idle_s=0, tim
                 r["idle_cpu_pct"] = (after["cpu_ns"] - b["cpu_ns"]) / (idle_s * 1e9) * 100
         for s in sessions:
             results[s.subject.name]["peak_kib"] = procfs.peak_rss_kib(s.proc.pid)
+        if idle_s:
+            # The line has been silent for the whole idle part: the key that
+            # ends the acquisition, and the time until the process is gone.
+            for s in sessions:
+                key = getattr(s.subject, "quit_key", None)
+                if key:
+                    results[s.subject.name]["key_reaction_ms"] = s.reaction_to(key)
     finally:
         runner.close()
     return results

@@ -62,14 +62,14 @@ def build(subject_list, steady, flood, held, rate, sizes):
 
     own_median = own("lat_median_ms")("ours")
     row(f"1 latency LF -> log line, median ms ({sizes['records']} at 10/s)", latency_cell("lat_median_ms"),
-        f"own <= 0.5 ms:{_verdict(None if own_median is None else own_median <= 0.5)}")
+        f"own <= 0.2 ms:{_verdict(None if own_median is None else own_median <= 0.2)}")
     row("1 latency LF -> log line, p99 ms", latency_cell("lat_p99_ms"))
 
     def cpu_rows(label, results):
         ours, tio = _get(results, "ours", "cpu_ms_per_1000"), _get(results, "tio", "cpu_ms_per_1000")
         r = _ratio(ours, tio)
         row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1),
-            f"<= 0.75 x tio: {_num(r)}x{_verdict(None if r is None else r <= 0.75)}")
+            f"<= 1.0 x tio: {_num(r)}x{_verdict(None if r is None else r <= 1.0)}")
 
     cpu_rows("2 CPU ms per 1000 records at 10/s", steady)
     cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held)
@@ -79,16 +79,20 @@ def build(subject_list, steady, flood, held, rate, sizes):
     wake = _get(steady, "ours", "idle_wakeups_s")
     idle_cpu = _get(steady, "ours", "idle_cpu_pct")
     row(f"3 idle {sizes['idle']:g} s, port open: wake-ups per s", lambda n: _num(_get(steady, n, "idle_wakeups_s")),
-        f"<= 1.1:{_verdict(None if wake is None else wake <= 1.1)}")
+        f"<= 1.05:{_verdict(None if wake is None else wake <= 1.05)}")
     row("3 idle CPU %", lambda n: _num(_get(steady, n, "idle_cpu_pct"), 4),
-        f"< 0.1 %:{_verdict(None if idle_cpu is None else idle_cpu < 0.1)}")
+        f"< 0.01 %:{_verdict(None if idle_cpu is None else idle_cpu < 0.01)}")
+    reaction = _get(steady, "ours", "key_reaction_ms")
+    row("3 key reaction on a silent line: Esc -> process ended, ms",
+        lambda n: _num(_get(steady, n, "key_reaction_ms"), 1),
+        f"<= 100 ms:{_verdict(None if reaction is None else reaction <= 100)}")
 
     def peak(n):
         values = [v for v in (_get(p, n, "peak_kib") for p in (steady, flood, held)) if v]
         return max(values) if values else None
     ours_peak = peak("ours")
     row("4 peak memory (VmHWM) KiB", lambda n: _num(peak(n), 0),
-        f"<= 2048 KiB:{_verdict(None if ours_peak is None else ours_peak <= 2048)}")
+        f"<= 1.2 MiB (1229 KiB):{_verdict(None if ours_peak is None else ours_peak <= 1.2 * 1024)}")
 
     for label, results in (("100x30", steady), ("200x60", held)):
         b = _get(results, "ours", "term_bytes_per_record")

@@ -128,6 +128,18 @@ class Session:
     def type(self, text):
         os.write(self.master, text.encode())
 
+    def reaction_to(self, key, limit_s=5.0):
+        """Types key and returns the ms until the subject's process has
+        ended (None when it is still running after limit_s)."""
+        start = now_ns()
+        self.type(key)
+        while now_ns() - start < limit_s * 1e9:
+            if self.proc.poll() is not None:
+                return (now_ns() - start) / 1e6
+            self.drain_terminal()
+            time.sleep(0.0005)
+        return None
+
     def poll_files(self, t):
         for lines in (self.sent, self.output):
             try:

@@ -22,6 +22,7 @@ class Ours:
     name = "ours"
     out_name = "air-voltage.log"
     pause_ms = 20  # the yield after every line the program must make
+    quit_key = "\x1b"  # Esc: ends the acquisition (key reaction, after the idle part)
 
     def __init__(self, path):
         self.path = path
@@ -49,6 +50,7 @@ class Ours:
 class Floor(Ours):
     """bench/floor.c: the bare work of a record under our rules."""
     name = "floor"
+    quit_key = None  # it reads no keys
 
 
 class Before(Ours):
