@@ -2,9 +2,8 @@
 in the page's DOM, the daily table, the lines that are not records shown as
 text, no console message; a screenshot is kept in $CREA_BUILD_DIR/artifacts.
 
-The report comes from the program named by CREA_REPORT_PROGRAM (run as
-`PROGRAM --report LOG OUTPUT`), else from the driver report_driver (run as
-`report_driver LOG OUTPUT`). On the Windows build it runs under Wine."""
+The report comes from the program itself, `Crea_log_PM10 --report LOG
+OUTPUT`; on the Windows build it runs under Wine."""
 
 import html.parser
 import os
@@ -15,7 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Wine, build_dir, driver, platform, skip_unless_file
+from harness import Wine, build_dir, platform, program, skip_unless_file
 
 WIN32 = platform() == "win32"
 BROWSER_TIMEOUT_S = 90
@@ -26,10 +25,7 @@ SECONDS_PER_COLUMN = 90
 
 
 def report_command(log, output):
-    program = os.environ.get("CREA_REPORT_PROGRAM")
-    if program:
-        return [program, "--report", log, output]
-    return [driver("report_driver"), log, output]
+    return [program(), "--report", log, output]
 
 
 def browser():
