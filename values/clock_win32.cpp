@@ -1,14 +1,21 @@
 #include <windows.h>
-// mmsystem.h needs the types of windows.h.
-#include <mmsystem.h>
 
 #include "values/clock.hpp"
 
 namespace values {
 namespace {
 
+// Only kernel32: a console program that loads user32 (winmm's timeGetTime
+// would) no longer gets the console's log-off and shutdown events, and so
+// could not write its kept records before the session ends.
 class Win32Clock final : public Clock {
  public:
+  Win32Clock() {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);  // never fails on Windows XP and later
+    ticks_per_second_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  }
+
   CivilTime local_now() override {
     SYSTEMTIME st{};
     GetLocalTime(&st);
@@ -16,9 +23,19 @@ class Win32Clock final : public Clock {
                      st.wMinute, st.wSecond, st.wMilliseconds};
   }
 
-  std::uint32_t milliseconds() override { return timeGetTime(); }
+  std::uint32_t milliseconds() override {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const auto ticks = static_cast<std::uint64_t>(now.QuadPart);
+    const auto rate = static_cast<std::uint64_t>(ticks_per_second_);
+    // Whole seconds and the rest apart, so that the product cannot overflow.
+    return static_cast<std::uint32_t>(ticks / rate * 1000u + ticks % rate * 1000u / rate);
+  }
 
   void sleep_ms(std::uint32_t ms) override { Sleep(ms); }
+
+ private:
+  LONGLONG ticks_per_second_ = 1;
 };
 
 }  // namespace
