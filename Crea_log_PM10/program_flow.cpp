@@ -10,8 +10,11 @@
 #include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/statements.hpp"
 #include "console/answers/answers.hpp"
+#include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
+#include "serial/port_list.hpp"
+#include "serial/wait_source.hpp"
 #include "values/date_style.hpp"
 #include "values/number.hpp"
 #include "values/pause.hpp"
@@ -70,26 +73,28 @@ bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
   return esc_among_waiting_keys(dialogue) && gate.lets_end(log, dialogue.console);
 }
 
-// What the line reader asks of the flow while it waits for bytes: a look at
-// the keyboard, so that Esc and the interruption keys act within about a
-// second even when no line arrives. The reader asks before every byte; a
-// look costs a few system calls, which for the bytes of a streaming line
-// would be much of a record's work. So the keyboard is looked at when a
-// quarter of a second has passed since the last look; a receive that waited
-// out its limit always leads to a look, and so does every record. Records
+// What the line reader asks of the flow while it waits for bytes. With the
+// console's input at hand, the receive's wait watches the keys together
+// with the port (the wait source): a key is read, and stamped, when it
+// arrives, and Esc or an interruption key ends the wait at once. Bytes
+// already taken in are handed out without a wait: then, and without the
+// console's input, the keyboard is looked at when kKeyLookPeriodMs passed
+// since the last look (a wait counts as one), as a look costs system calls. Records
 // the log could not take are tried again once a second, so that a silent
 // instrument does not leave them in memory.
-class FlowReaderEvents final : public ReaderEvents {
+class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
-  FlowReaderEvents(console::Dialogue& dialogue, values::Clock& clock, LogFile& log, EscGate& gate)
-      : dialogue_(dialogue),
-        clock_(clock),
+  FlowReaderEvents(FlowParts& parts, LogFile& log, EscGate& gate)
+      : dialogue_(parts.dialogue),
+        clock_(parts.clock),
+        input_(parts.input),
+        break_flag_(parts.break_flag),
         log_(log),
         gate_(gate),
-        last_look_(clock.milliseconds()),
+        last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
   bool should_stop() override {
-    if (dialogue_.end.requested()) return true;
+    if (ended()) return true;
     const std::uint32_t now = clock_.milliseconds();
     if (log_.kept() > 0 && now - last_retry_ >= kRetryPeriodMs) {
       last_retry_ = now;
@@ -98,16 +103,45 @@ class FlowReaderEvents final : public ReaderEvents {
     }
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
-    return esc_ends(dialogue_, log_, gate_) || dialogue_.end.requested();
+    return look();
   }
   void notice(std::string_view line) override { dialogue_.console.line_output(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
+  serial::WaitSource* wait_source() override { return input_ != nullptr ? this : nullptr; }
+  std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
+    return serial::present_ports();
+  }
+
+  // The wait source: the console's input.
+  std::intptr_t handle() override { return input_->wait_handle(); }
+  bool stop_requested() override {
+    last_look_ = clock_.milliseconds();  // the wait looks at the keys from now on
+    // Ctrl+Break raised while no wait ran would not wake the next one.
+    if (break_flag_ != nullptr && break_flag_->take()) {
+      console::cancellation(dialogue_.console, dialogue_.levels, dialogue_.end);
+    }
+    return ended();
+  }
+  std::optional<std::uint32_t> due_in_ms() override { return input_->due_in_ms(); }
+  bool take() override { return look(); }
+
+  // After a record: with the wait source, the next wait looks at the keys.
+  bool ends_after_record() { return input_ != nullptr ? ended() : look(); }
 
  private:
-  static constexpr std::uint32_t kKeyLookPeriodMs = 250;
+  bool ended() const { return esc_ended_ || dialogue_.end.requested(); }
+  bool look() {
+    if (esc_ends(dialogue_, log_, gate_)) esc_ended_ = true;
+    return ended();
+  }
+
+  static constexpr std::uint32_t kKeyLookPeriodMs = 50;
   static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
   values::Clock& clock_;
+  console::InputDevice* input_;
+  console::BreakFlag* break_flag_;
+  bool esc_ended_ = false;
   LogFile& log_;
   EscGate& gate_;
   std::uint32_t last_look_;
@@ -202,7 +236,7 @@ class Flow {
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_.dialogue, clock, parts_.log, esc_gate_);
+    FlowReaderEvents events(parts_, parts_.log, esc_gate_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);
@@ -232,7 +266,7 @@ class Flow {
       parts_.log.append(record);
       esc_gate_.log_written(parts_.log);
       end_if_requested();
-      if (esc_ends(parts_.dialogue, parts_.log, esc_gate_)) return;
+      if (events.ends_after_record()) return;
       end_if_requested();
     }
   }
