@@ -124,6 +124,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   }
   std::optional<std::uint32_t> due_in_ms() override { return input_->due_in_ms(); }
   bool take() override { return look(); }
+  void waited() override { last_look_ = clock_.milliseconds(); }
 
   // After a record: with the wait source, the next wait looks at the keys.
   bool ends_after_record() { return input_ != nullptr ? ended() : look(); }

@@ -9,10 +9,8 @@ bool has(ReadinessWait::Ready ready, ReadinessWait::Ready part) {
   return (static_cast<unsigned>(ready) & static_cast<unsigned>(part)) != 0;
 }
 
-}  // namespace
-
-WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
-                      std::int64_t longest_ms) {
+WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
+                   std::int64_t longest_ms) {
   using Ready = ReadinessWait::Ready;
   const std::int64_t start = system.now_ms();
   const std::intptr_t handle = source.handle();
@@ -41,6 +39,15 @@ WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t li
     if (has(ready, Ready::port)) return WaitEnd::port;
     if (ready == Ready::none && limit_bound) return WaitEnd::limit;
   }
+}
+
+}  // namespace
+
+WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
+                      std::int64_t longest_ms) {
+  const WaitEnd end = wait_turns(system, source, limit_ms, longest_ms);
+  source.waited();
+  return end;
 }
 
 }  // namespace serial

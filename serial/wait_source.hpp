@@ -25,6 +25,8 @@ class WaitSource {
   // Takes in what the handle has, or what became due, after the handle was
   // ready, the due time passed or a signal ended the wait. True ends the wait.
   virtual bool take() = 0;
+  // The wait ended, however: the handle was watched up to now.
+  virtual void waited() {}
 };
 
 }  // namespace serial

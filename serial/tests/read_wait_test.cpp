@@ -48,8 +48,10 @@ class ScriptedKeys final : public WaitSource {
   std::optional<std::uint32_t> due;
   std::int64_t stop_from_ms = -1;  // stop_requested() from then on
   std::vector<std::int64_t> taken_at;
+  int waits_ended = 0;
 
   std::intptr_t handle() override { return 7; }
+  void waited() override { ++waits_ended; }
   bool stop_requested() override { return stop_from_ms >= 0 && clock_.now >= stop_from_ms; }
   std::optional<std::uint32_t> due_in_ms() override { return due; }
   bool take() override {
@@ -81,6 +83,7 @@ TEST_F(ReadWaitTest, OneSystemWaitWhenOnlyThePortSpeaksOrNothingDoes) {
   EXPECT_EQ(system.timeouts, (std::vector<std::int64_t>{1000}));
   EXPECT_EQ(system.now, 1300);
   EXPECT_TRUE(keys.taken_at.empty());
+  EXPECT_EQ(keys.waits_ended, 2);  // the source hears that it was watched until now
 }
 
 TEST_F(ReadWaitTest, KeysAreTakenWhenTheyComeAndEndTheWaitOnlyWhenTheySaySo) {
@@ -164,6 +167,7 @@ TEST_F(ReadWaitTest, AnEndAlreadyAskedForStopsBeforeAnyWait) {
   system.events = {{0, Ready::port}};
   EXPECT_EQ(wait_for_port(system, keys, 1000), WaitEnd::stopped);
   EXPECT_TRUE(system.timeouts.empty());
+  EXPECT_EQ(keys.waits_ended, 1);
 }
 
 TEST_F(ReadWaitTest, BoundedTurnsNoticeAnEndThatNothingWokeThemFor) {
