@@ -15,6 +15,7 @@
 #include "Crea_log_PM10/options.hpp"
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
+#include "Crea_log_PM10/timer_slack.hpp"
 #include "Crea_log_PM10/working_directory.hpp"
 #include "console/answers/dialogue.hpp"
 #include "console/keyboard/input_device.hpp"
@@ -85,6 +86,7 @@ int acquire(const logger::Options& options) {
 
   console::Console* screen = console::setup_console();
   if (screen == nullptr) return 1;  // the report is on standard error
+  logger::end_timed_waits_when_due();
   // Static: the interruption handlers keep pointers to them, and may run
   // while the process ends after main has returned.
   static console::BreakFlag break_flag;
