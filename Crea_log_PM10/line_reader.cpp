@@ -95,7 +95,7 @@ class Reader {
 
   void wait_rest_of_period(std::uint32_t started) {
     const std::uint32_t passed = clock_.milliseconds() - started;  // modulo 2^32: wrap-safe
-    if (passed < kRetryPeriodMs) clock_.sleep_ms(kRetryPeriodMs - passed);
+    if (passed < kRetryPeriodMs) events_.pause(clock_, kRetryPeriodMs - passed);
   }
 
   // Closes the port and opens it again once a second until it works. False
@@ -139,7 +139,7 @@ class Reader {
     for (;;) {
       events_.statement(statement::reader_receive);
       if (events_.should_stop()) return std::nullopt;
-      clock_.sleep_ms(kRetryPeriodMs);
+      events_.pause(clock_, kRetryPeriodMs);
     }
   }
 

@@ -53,6 +53,10 @@ class ReaderEvents {
   // The keys, watched by the wait of every receive: a receive whose wait they
   // end is followed by should_stop(). nullptr: the receive waits its limit.
   virtual serial::WaitSource* wait_source() { return nullptr; }
+  // A pause of the reader (the rest of a second after a failed receive,
+  // between tries of a port that is away). The flow's pause watches the keys
+  // and may end early; the reader asks should_stop() after every pause.
+  virtual void pause(values::Clock& clock, std::uint32_t ms) { clock.sleep_ms(ms); }
   // The serial ports present now, for the notice after a minute without the
   // port; nullopt: no notice.
   virtual std::optional<std::vector<serial::PresentPort>> ports_present_now() {

@@ -13,6 +13,7 @@
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
+#include "serial/device.hpp"
 #include "serial/port_list.hpp"
 #include "serial/wait_source.hpp"
 #include "values/date_style.hpp"
@@ -110,6 +111,14 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   serial::WaitSource* wait_source() override { return input_ != nullptr ? this : nullptr; }
   std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
     return serial::present_ports();
+  }
+  // While the port is away the keys still act at once.
+  void pause(values::Clock& clock, std::uint32_t ms) override {
+    if (input_ == nullptr) {
+      clock.sleep_ms(ms);
+    } else {
+      (void)serial::wait_for_source(*this, ms);  // a key that ends the acquisition ends it
+    }
   }
 
   // The wait source: the console's input.

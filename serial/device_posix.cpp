@@ -364,6 +364,16 @@ DeviceOpener& system_device_opener() {
   return opener;
 }
 
+bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
+  static const sigset_t signals = program_signals();
+  sigset_t open_mask;
+  if (sigprocmask(SIG_BLOCK, &signals, &open_mask) != 0) return true;
+  PortAndSourceWait system(-1, open_mask);  // poll() passes over a negative descriptor
+  const WaitEnd end = wait_for_port(system, source, limit_ms);
+  sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+  return end != WaitEnd::stopped;
+}
+
 std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings) {
   return std::make_unique<PosixOpener>(std::move(bindings));
 }

@@ -118,7 +118,11 @@ class ReadAndSourceWait final : public ReadinessWait {
   Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
     HANDLE handles[2] = {reinterpret_cast<HANDLE>(source_handle), read_event_};
     const bool with_source = source_handle != -1;
-    const DWORD count = with_source ? 2 : 1;
+    const DWORD count = (with_source ? 1 : 0) + (read_event_ != nullptr ? 1 : 0);
+    if (count == 0) {
+      Sleep(timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+      return Ready::none;
+    }
     HANDLE* first = with_source ? handles : handles + 1;
     const DWORD timeout =
         timeout_ms < 0 ? INFINITE
@@ -268,6 +272,11 @@ class Win32Opener final : public DeviceOpener {
 DeviceOpener& system_device_opener() {
   static Win32Opener opener{PortBindings{}};
   return opener;
+}
+
+bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
+  ReadAndSourceWait system(nullptr);  // no read: the source alone
+  return wait_for_port(system, source, limit_ms, kLongestWaitMs) != WaitEnd::stopped;
 }
 
 std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings) {

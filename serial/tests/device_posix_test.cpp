@@ -317,6 +317,25 @@ TEST_F(PosixPortTest, KeysEndAWaitingReceiveAtOnceAndOtherKeysLetItGoOn) {
   EXPECT_GE(ms_since(start), 240);
 }
 
+TEST(PosixSourceWait, KeysEndAPauseWithoutAPortAndSilenceLastsItsTime) {
+  PipeKeys keys;
+  auto start = Clock::now();
+  EXPECT_TRUE(wait_for_source(keys, 300));
+  EXPECT_GE(ms_since(start), 240);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    usleep(100'000);
+    keys.type('q');
+    _exit(0);
+  }
+  start = Clock::now();
+  EXPECT_FALSE(wait_for_source(keys, 20'000));
+  EXPECT_LT(ms_since(start), 10'000);
+  EXPECT_EQ(keys.taken, "q");
+  waitpid(child, nullptr, 0);
+}
+
 TEST_F(PosixPortTest, AnEndingSignalJustBeforeTheWaitEndsItAtOnce) {
   struct sigaction action = {}, before = {};
   action.sa_handler = [](int) { PipeKeys::signalled_ = 1; };

@@ -44,6 +44,18 @@ class KeyReactionTest(ProgramTestCase):
             self.assertLess(took, ESC_BOUND_S, f"Esc took {took:.2f} s")
             self.assertEqual(read_bytes(self.stderr), b"")
 
+    def test_esc_while_the_port_is_away_ends_at_once(self):
+        with ProgramRun(self.work, wine=self.wine) as run:
+            run.start(None, port=9, stderr=self.stderr)  # no device behind COM9
+            run.answer_both(port="9")
+            run.term.wait_for("Attenzione: porta seriale COM9 non disponibile, nuovo tentativo ogni secondo")
+            time.sleep(1.3)
+            start = time.monotonic()
+            run.term.send_keys("Escape")
+            self.assertEqual(run.term.wait_exit(10), 0)
+            took = time.monotonic() - start
+            self.assertLess(took, ESC_BOUND_S, f"Esc took {took:.2f} s")
+
     def test_esc_then_a_key_80_ms_later_ends_quietly(self):
         # Esc then c read together would be Alt+C, the interruption with its
         # report; Esc then x would be Alt+X, and the Esc would be lost.
