@@ -110,7 +110,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   void statement(int number) override { dialogue_.levels.set_statement(number); }
   serial::WaitSource* wait_source() override { return input_ != nullptr ? this : nullptr; }
   std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
-    return serial::present_ports();
+    return serial::plugged_ports();  // opens nothing: other ports may be in use
   }
   // While the port is away the keys still act at once.
   void pause(values::Clock& clock, std::uint32_t ms) override {

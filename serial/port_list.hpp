@@ -21,6 +21,13 @@ struct PresentPort {
 // named as an open would name it (on POSIX COM<n> first, then the tables).
 std::vector<PresentPort> present_ports();
 
+// The same without opening any device, for a program that is running: an
+// open raises DTR, which resets some instruments, and the other ports may
+// belong to other programs. POSIX: the devices that exist now and come and
+// go with their adapters (ttyUSB, ttyACM, and those a COM<n> variable names),
+// with their by-id names; Windows: the COM names the system knows now.
+std::vector<PresentPort> plugged_ports();
+
 // One line per port, "COM33  /dev/ttyUSB0  /dev/serial/by-id/usb-...", the
 // columns aligned; "Nessuna porta seriale presente" when there is none.
 std::string port_list_text(const std::vector<PresentPort>& ports);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -80,6 +81,29 @@ std::vector<PresentPort> posix::present_ports(const std::string& by_id_folder) {
   return present;
 }
 
+std::vector<PresentPort> posix::plugged_ports(const std::string& by_id_folder) {
+  const auto links = links_by_device(by_id_folder);
+  std::vector<PresentPort> plugged;
+  for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
+    const auto path = device_path(port);
+    if (!path) continue;
+    // The on-board ports' nodes are there whether or not anything is behind
+    // them: only an open could tell, and no open is made here.
+    const bool named = std::getenv(("COM" + std::to_string(port)).c_str()) != nullptr;
+    if (!named && path->rfind("/dev/ttyS", 0) == 0) continue;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    PresentPort entry{port, *path, {}, false};
+    if (const auto device = resolved(*path)) {
+      const auto [first, last] = links.equal_range(*device);
+      for (auto link = first; link != last; ++link) entry.links.push_back(link->second);
+    }
+    plugged.push_back(std::move(entry));
+  }
+  return plugged;
+}
+
 std::vector<PresentPort> present_ports() { return posix::present_ports(posix::kByIdFolder); }
+std::vector<PresentPort> plugged_ports() { return posix::plugged_ports(posix::kByIdFolder); }
 
 }  // namespace serial

@@ -13,5 +13,6 @@ namespace serial::posix {
 inline constexpr const char* kByIdFolder = "/dev/serial/by-id";
 
 std::vector<PresentPort> present_ports(const std::string& by_id_folder);
+std::vector<PresentPort> plugged_ports(const std::string& by_id_folder);
 
 }  // namespace serial::posix

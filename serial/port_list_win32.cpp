@@ -20,13 +20,15 @@ namespace {
 
 enum class Probe { absent, present, in_use };
 
-Probe probe(std::int32_t port) {
+bool named_by_the_system(std::int32_t port) {
   std::array<wchar_t, 1024> target{};
   const std::wstring name = L"COM" + std::to_wstring(port);
-  if (QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size())) != 0 ||
-      GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    return Probe::present;
-  }
+  return QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size())) != 0 ||
+         GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+Probe probe(std::int32_t port) {
+  if (named_by_the_system(port)) return Probe::present;
   const win32::OpenRequest request = win32::open_request(port);
   const HANDLE handle = CreateFileW(request.name.c_str(), request.access, request.share_mode,
                                     nullptr, request.creation, request.flags, nullptr);
@@ -47,6 +49,16 @@ std::vector<PresentPort> present_ports() {
     present.push_back(PresentPort{port, "COM" + std::to_string(port), {}, found == Probe::in_use});
   }
   return present;
+}
+
+std::vector<PresentPort> plugged_ports() {
+  std::vector<PresentPort> plugged;
+  for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
+    if (named_by_the_system(port)) {
+      plugged.push_back(PresentPort{port, "COM" + std::to_string(port), {}, false});
+    }
+  }
+  return plugged;
 }
 
 }  // namespace serial

@@ -106,5 +106,27 @@ TEST(PresentPorts, TheProbeLeavesNoDescriptorOpen) {
   EXPECT_EQ(open_descriptors(), before);
 }
 
+// The list a running program shows opens nothing: a held port is listed
+// without being found in use, and a device that is no terminal still counts
+// (only an open could tell), while a missing one does not.
+TEST(PluggedPorts, AreTheDevicesThatExistWithoutAnyOpen) {
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::PtyPair pty(227);
+  if (!pty.ok()) GTEST_SKIP() << "no pty on this system";
+  ASSERT_TRUE(dir.link("by-id/usb-Test_Adapter-if00", pty.path()));
+  ASSERT_EQ(ioctl(pty.program_end(), TIOCEXCL), 0);
+  setenv("COM228", dir.file("gone").c_str(), 1);
+  const std::vector<PresentPort> plugged = posix::plugged_ports(dir.file("by-id"));
+  unsetenv("COM228");
+  ioctl(pty.program_end(), TIOCNXCL);
+  const PresentPort* port = find(plugged, 227);
+  ASSERT_NE(port, nullptr);
+  EXPECT_FALSE(port->in_use);
+  EXPECT_EQ(port->links, std::vector<std::string>{dir.file("by-id/usb-Test_Adapter-if00")});
+  EXPECT_EQ(find(plugged, 228), nullptr);
+  for (const PresentPort& p : plugged) EXPECT_NE(p.device.rfind("/dev/ttyS", 0), 0u) << p.device;
+}
+
 }  // namespace
 }  // namespace serial
