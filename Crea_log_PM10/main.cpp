@@ -4,7 +4,6 @@
 // interactive one: two questions, then the acquisition.
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -124,22 +123,26 @@ int main(int argc, char** argv) {
   const logger::ParseResult parsed = logger::parse_options(arguments);
   if (const auto* error = std::get_if<logger::OptionError>(&parsed)) {
     // Nothing is touched: no console set-up, no port, no log.
-    std::cerr << error->message << '\n' << logger::usage_text();
+    std::fputs((error->message + "\n" + logger::usage_text()).c_str(), stderr);
     return kBadCommandLine;
   }
   const logger::Options& options = std::get<logger::Options>(parsed);
   switch (options.action) {
     case logger::Action::help:
-      std::cout << logger::usage_text();
+      std::fputs(logger::usage_text().c_str(), stdout);
       return 0;
     case logger::Action::version:
-      std::cout << logger::version_text();
+      std::fputs(logger::version_text().c_str(), stdout);
       return 0;
     case logger::Action::list_ports:
-      std::cout << serial::port_list_text(serial::present_ports());
+      std::fputs(serial::port_list_text(serial::present_ports()).c_str(), stdout);
       return 0;
-    case logger::Action::report:
-      return report::write_report(options.report_log, options.report_output, std::cerr);
+    case logger::Action::report: {
+      std::string error;
+      const int status = report::write_report(options.report_log, options.report_output, error);
+      std::fputs(error.c_str(), stderr);
+      return status;
+    }
     case logger::Action::run:
       break;
   }

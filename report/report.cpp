@@ -11,13 +11,13 @@
 
 namespace report {
 
-int write_report(const std::string& log_path, const std::string& output_path, std::ostream& err) {
+int write_report(const std::string& log_path, const std::string& output_path, std::string& error) {
   std::FILE* log = std::fopen(log_path.c_str(), "rb");
   if (log == nullptr) {
     if (errno == ENOENT) {
-      err << "Impossibile leggere il log " << log_path << ": il file non esiste\n";
+      error = "Impossibile leggere il log " + log_path + ": il file non esiste\n";
     } else {
-      err << "Impossibile leggere il log " << log_path << ": il file non si può aprire\n";
+      error = "Impossibile leggere il log " + log_path + ": apertura non riuscita\n";
     }
     return 1;
   }
@@ -26,11 +26,11 @@ int write_report(const std::string& log_path, const std::string& output_path, st
   const bool read = read_lines(log, sink);
   std::fclose(log);
   if (!read) {
-    err << "Impossibile leggere il log " << log_path << ": errore di lettura\n";
+    error = "Impossibile leggere il log " + log_path + ": errore di lettura\n";
     return 1;
   }
   if (!write_whole_file(output_path, page_html(summary, log_path))) {
-    err << "Impossibile scrivere il rapporto " << output_path << "\n";
+    error = "Impossibile scrivere il rapporto " + output_path + "\n";
     return 1;
   }
   return 0;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "report/whole_file.hpp"
@@ -18,23 +17,23 @@ std::size_t lines_in(const std::string& text) {
 
 TEST(WriteReport, AMissingLogIsOneItalianLineAndNoPage) {
   report_test::ScratchDir dir;
-  std::ostringstream err;
+  std::string err;
   EXPECT_EQ(report::write_report(dir.file("air-voltage.log"), dir.file("air-voltage.html"), err),
             1);
-  EXPECT_EQ(lines_in(err.str()), 1u);
-  EXPECT_NE(err.str().find("il file non esiste"), std::string::npos) << err.str();
+  EXPECT_EQ(lines_in(err), 1u);
+  EXPECT_NE(err.find("il file non esiste"), std::string::npos) << err;
   EXPECT_EQ(dir.entries(), 0u);
 }
 
 TEST(WriteReport, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
   report_test::ScratchDir dir;
   dir.write("air-voltage.log", "2020-02-12 14:26:06 , 42.00\r\n");
-  std::ostringstream err;
+  std::string err;
   EXPECT_EQ(report::write_report(dir.file("air-voltage.log"),
                                  dir.file("no-such-folder/air-voltage.html"), err),
             1);
-  EXPECT_EQ(lines_in(err.str()), 1u);
-  EXPECT_NE(err.str().find("Impossibile scrivere il rapporto"), std::string::npos) << err.str();
+  EXPECT_EQ(lines_in(err), 1u);
+  EXPECT_NE(err.find("Impossibile scrivere il rapporto"), std::string::npos) << err;
   EXPECT_EQ(dir.entries(), 1u);
 }
 
@@ -42,10 +41,10 @@ TEST(WriteReport, WritesTheWholePageInPlaceOfAnOldOne) {
   report_test::ScratchDir dir;
   dir.write("air-voltage.log", "2020-02-12 14:26:06 , 42.00\r\n<b>\r\n");
   dir.write("air-voltage.html", "old page");
-  std::ostringstream err;
+  std::string err;
   EXPECT_EQ(report::write_report(dir.file("air-voltage.log"), dir.file("air-voltage.html"), err),
             0);
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err, "");
   const std::string page = dir.read("air-voltage.html");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("</html>"), std::string::npos);
