@@ -79,7 +79,8 @@ class PosixLogStorage final : public LogStorage {
  private:
   // Only a regular file is a log: a FIFO, a socket or a device in its place
   // would swallow records or hold the program. The open does not wait (a
-  // FIFO without a reader would hold it); the check comes right after.
+  // FIFO without a reader would hold it); the check comes right after. The
+  // flag may stay: reads and writes of a regular file never wait anyway.
   static Handle open_retrying(const std::string& name, int flags) {
     int fd = -1;
     do {
@@ -87,9 +88,7 @@ class PosixLogStorage final : public LogStorage {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return fd;
     struct stat st {};
-    const int status_flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status_flags < 0 ||
-        fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return kInvalid;
     }
