@@ -271,7 +271,11 @@ class Flow {
       at(statement::make_record);
       const std::string record = record_text(style_, clock, reading);
       at(statement::show_record);
-      screen_.line_output(record + std::string(kEchoSuffix));
+      // Built in a buffer kept from record to record: no allocation once it
+      // has grown to the longest line.
+      shown_line_.assign(record);
+      shown_line_ += kEchoSuffix;
+      screen_.line_output(shown_line_);
       at(statement::append_record);
       parts_.log.append(record);
       esc_gate_.log_written(parts_.log);
@@ -288,6 +292,7 @@ class Flow {
   values::MillisecondClock milliseconds_;
   values::DateStyle style_;
   EscGate esc_gate_;
+  std::string shown_line_;  // the record and the echo suffix, as shown
   ReaderSetup reader_setup_{
       serial::LineSettings{kBaud, std::string(kParity), kDataBits, kStopBits}};
 };

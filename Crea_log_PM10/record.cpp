@@ -7,8 +7,15 @@ namespace logger {
 
 std::string record_text(const values::DateStyle& style, const values::CivilTime& now,
                         double reading) {
-  return values::date_text(style, now) + " " + values::time_text(now) + " , " +
-         values::text_form(reading);
+  std::string text = values::date_text(style, now);
+  // One allocation for the record: the time is 8 characters, the reading's
+  // text at most 23.
+  text.reserve(text.size() + 1 + 8 + 3 + 23);
+  text += ' ';
+  text += values::time_text(now);
+  text += " , ";
+  text += values::text_form(reading);
+  return text;
 }
 
 std::string record_text(const values::DateStyle& style, values::Clock& clock, double reading) {

@@ -86,8 +86,10 @@ double divide(const Number& sum, std::int64_t window_size) {
 std::string text_form(double reading) {
   const bool wide = !(reading >= -999999999.0 && reading <= 9999999999.0);
   const std::size_t width = wide ? 20 : 10;
-  const std::string stars(width + 3, '*');
-  if (!std::isfinite(reading)) return stars;
+  // Asterisks over the whole field, the dot and the two decimals; made only
+  // when needed.
+  const auto stars = [width] { return std::string(width + 3, '*'); };
+  if (!std::isfinite(reading)) return stars();
 
   double magnitude = std::fabs(reading);
   double integral = std::trunc(magnitude);
@@ -100,9 +102,11 @@ std::string text_form(double reading) {
   }
   std::string digits = round_to_significant(exact_decimal_digits(integral), 16);
   const bool negative = reading < 0 && (digits != "0" || cents != 0);
-  if (digits.size() + (negative ? 1 : 0) > width) return stars;
+  if (digits.size() + (negative ? 1 : 0) > width) return stars();
 
-  std::string text = negative ? "-" : "";
+  std::string text;
+  text.reserve(digits.size() + 4);
+  if (negative) text += '-';
   text += digits;
   text += '.';
   text += static_cast<char>('0' + cents / 10);
