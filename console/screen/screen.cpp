@@ -5,6 +5,12 @@
 #include "console/screen/cp437.hpp"
 
 namespace console {
+namespace {
+
+// The bytes Screen::write acts on instead of showing them.
+bool is_control(std::uint8_t byte) { return byte == 13 || byte == 10 || byte == 8 || byte == 7; }
+
+}  // namespace
 
 Screen::Screen(int rows, int cols)
     : rows_(std::max(rows, 1)),
@@ -140,10 +146,25 @@ void Screen::write(std::string_view bytes) {
       case 7:
         ++damage_.bells;
         break;
-      default:
-        put(cursor_row_, cursor_col_, Cell{cp437_to_unicode(byte), kStandardAttr});
-        if (++cursor_col_ == cols_) next_row();
+      default: {
+        // The run of printable bytes up to the end of the row is stored in
+        // one go and marked at its two ends only: the row's span and the
+        // damage are the hull of the marked cells, so marking every cell of
+        // a record's line gave the same result at many times the cost.
+        const int first = cursor_col_;
+        Cell* const row = &cells_[index(cursor_row_, 0)];
+        int col = first;
+        row[col++] = Cell{cp437_to_unicode(byte), kStandardAttr};
+        while (col < cols_ && i + 1 < bytes.size() &&
+               !is_control(static_cast<std::uint8_t>(bytes[i + 1]))) {
+          row[col++] = Cell{cp437_to_unicode(static_cast<std::uint8_t>(bytes[++i])), kStandardAttr};
+        }
+        mark(cursor_row_, first);
+        mark(cursor_row_, col - 1);
+        cursor_col_ = col;
+        if (cursor_col_ == cols_) next_row();
         break;
+      }
     }
   }
 }
