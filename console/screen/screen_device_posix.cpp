@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -62,23 +61,41 @@ int ansi_colour(int console_colour) {
 // A cell's character as the terminal may receive it: never a control
 // character, never half a surrogate pair.
 char32_t printable(char16_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return ch;  // nearly every cell: tested first
   if (ch < 0x20) return cp437_to_unicode(static_cast<std::uint8_t>(ch));
   if (ch == 0x7F) return cp437_to_unicode(0x7F);
   if ((ch >= 0x80 && ch < 0xA0) || (ch >= 0xD800 && ch <= 0xDFFF)) return U'\uFFFD';
   return ch;
 }
 
-void append_utf8(std::string& out, char32_t ch) {
+// The decimal digits of a number >= 0 in an escape sequence; a formatting
+// call cost more than the rest of a cursor move.
+void append_decimal(std::string& out, int value) {
+  char digits[10];
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  out.append(digits + start, sizeof digits - start);
+}
+
+// Writes the UTF-8 form of a character of the Basic Multilingual Plane at
+// `out` (room for 3 bytes) and gives its length.
+std::size_t put_utf8(char* out, char32_t ch) {
   if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
+    out[0] = static_cast<char>(ch);
+    return 1;
   }
+  if (ch < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (ch >> 6));
+    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (ch >> 12));
+  out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+  return 3;
 }
 
 class TerminalDevice final : public ScreenDevice {
@@ -107,11 +124,24 @@ class TerminalDevice final : public ScreenDevice {
       const Span span = screen.dirty_span(r);
       if (span.empty()) continue;
       move_to(r, span.first);
+      // The characters are gathered in a block and appended a block at a
+      // time: appending byte by byte checked the string's room per byte.
+      char block[256];
+      std::size_t used = 0;
       for (int c = span.first; c <= span.last; ++c) {
         const Cell cell = screen.cell(r, c);
-        set_attr(cell.attr);
-        append_utf8(out_, printable(cell.ch));
+        if (cell.attr != attr_) {
+          out_.append(block, used);
+          used = 0;
+          set_attr(cell.attr);
+        }
+        used += put_utf8(block + used, printable(cell.ch));
+        if (used > sizeof block - 3) {
+          out_.append(block, used);
+          used = 0;
+        }
       }
+      out_.append(block, used);
       col_ = span.last + 1;
       if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
     }
@@ -147,9 +177,11 @@ class TerminalDevice final : public ScreenDevice {
     if (row == row_ && col == 0 && col_ >= 0) {
       out_ += '\r';
     } else {
-      char cup[32];
-      const int n = std::snprintf(cup, sizeof cup, "\x1b[%d;%dH", row + 1, col + 1);
-      out_.append(cup, static_cast<std::size_t>(n));
+      out_ += "\x1b[";
+      append_decimal(out_, row + 1);
+      out_ += ';';
+      append_decimal(out_, col + 1);
+      out_ += 'H';
     }
     row_ = row;
     col_ = col;
@@ -166,11 +198,11 @@ class TerminalDevice final : public ScreenDevice {
     }
     const int fg = attr & 0x0F;
     const int bg = attr >> 4;
-    char sgr[32];
-    const int n =
-        std::snprintf(sgr, sizeof sgr, "\x1b[%d;%dm", ((fg & 8) ? 90 : 30) + ansi_colour(fg & 7),
-                      ((bg & 8) ? 100 : 40) + ansi_colour(bg & 7));
-    out_.append(sgr, static_cast<std::size_t>(n));
+    out_ += "\x1b[";
+    append_decimal(out_, ((fg & 8) ? 90 : 30) + ansi_colour(fg & 7));
+    out_ += ';';
+    append_decimal(out_, ((bg & 8) ? 100 : 40) + ansi_colour(bg & 7));
+    out_ += 'm';
   }
 
   int fd_;
