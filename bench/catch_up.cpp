@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<logger::LogStorage> disk = logger::make_system_log_storage();
   CountingStorage storage(*disk);
-  logger::LogFile log(storage, [](std::string_view) {}, name);
+  logger::LogFile log(
+      storage, [](std::string_view) {}, name);
   log.prepare(values::Answer{});
   storage.blocked = true;
   for (long i = 0; i < count; ++i) log.append(record(i));

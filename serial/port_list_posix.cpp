@@ -61,6 +61,15 @@ std::multimap<std::string, std::string> links_by_device(const std::string& folde
   return links;
 }
 
+// The port with the links that lead to its device.
+PresentPort with_links(PresentPort port, const std::multimap<std::string, std::string>& links) {
+  if (const auto device = resolved(port.device)) {
+    const auto [first, last] = links.equal_range(*device);
+    for (auto link = first; link != last; ++link) port.links.push_back(link->second);
+  }
+  return port;
+}
+
 }  // namespace
 
 std::vector<PresentPort> posix::present_ports(const std::string& by_id_folder) {
@@ -71,12 +80,7 @@ std::vector<PresentPort> posix::present_ports(const std::string& by_id_folder) {
     if (!path) continue;
     const Probe found = probe(*path);
     if (found == Probe::absent) continue;
-    PresentPort entry{port, *path, {}, found == Probe::in_use};
-    if (const auto device = resolved(*path)) {
-      const auto [first, last] = links.equal_range(*device);
-      for (auto link = first; link != last; ++link) entry.links.push_back(link->second);
-    }
-    present.push_back(std::move(entry));
+    present.push_back(with_links(PresentPort{port, *path, {}, found == Probe::in_use}, links));
   }
   return present;
 }
@@ -93,12 +97,7 @@ std::vector<PresentPort> posix::plugged_ports(const std::string& by_id_folder) {
     if (!named && path->rfind("/dev/ttyS", 0) == 0) continue;
     struct stat st {};
     if (::stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-    PresentPort entry{port, *path, {}, false};
-    if (const auto device = resolved(*path)) {
-      const auto [first, last] = links.equal_range(*device);
-      for (auto link = first; link != last; ++link) entry.links.push_back(link->second);
-    }
-    plugged.push_back(std::move(entry));
+    plugged.push_back(with_links(PresentPort{port, *path, {}, false}, links));
   }
   return plugged;
 }

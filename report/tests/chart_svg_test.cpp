@@ -8,15 +8,11 @@
 #include "report/calendar_day.hpp"
 #include "report/day_summary.hpp"
 #include "report/overview_chart.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
+using report_test::occurrences;
 
 report::ChartColumn column(double reading, bool after_gap = false) {
   report::ChartColumn c;

@@ -15,12 +15,7 @@
 
 namespace {
 
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
+using report_test::occurrences;
 
 struct Expected {
   std::uint64_t records = 0;

@@ -30,4 +30,13 @@ class ScratchDir {
 // The summary of a log with these contents, read the way write_report reads it.
 report::LogSummary summary_of(std::string_view contents);
 
+// How many times `what` stands in `text`, overlapping ones included.
+inline std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace report_test
