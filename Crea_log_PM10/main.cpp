@@ -103,8 +103,6 @@ int acquire(const logger::Options& options) {
   const auto storage = logger::make_system_log_storage();
   logger::LogFile log(*storage, [screen](std::string_view line) { screen->line_output(line); });
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
-  parts.input = input.get();
-  parts.break_flag = &break_flag;
 
   const int status = end_sequence(parts, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its

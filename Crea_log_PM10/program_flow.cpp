@@ -10,7 +10,6 @@
 #include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/statements.hpp"
 #include "console/answers/answers.hpp"
-#include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
 #include "serial/device.hpp"
@@ -74,23 +73,20 @@ bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
   return esc_among_waiting_keys(dialogue) && gate.lets_end(log, dialogue.console);
 }
 
-// What the line reader asks of the flow while it waits for bytes. With the
-// console's input at hand, the receive's wait watches the keys together
-// with the port (the wait source): a key is read, and stamped, when it
-// arrives, and Esc or an interruption key ends the wait at once. Bytes
-// already taken in are handed out without a wait: then, and without the
-// console's input, the keyboard is looked at when kKeyLookPeriodMs passed
-// since the last look (a wait counts as one), as a look costs system calls. Records
-// the log could not take are tried again once a second, so that a silent
-// instrument does not leave them in memory.
+// What the line reader asks of the flow while it waits for bytes. The
+// receive's wait watches the keys together with the port (the wait
+// source): a key is read, and stamped, when it arrives, and Esc or an
+// interruption key ends the wait at once. Bytes already taken in are handed
+// out without a wait: then the keyboard is looked at when kKeyLookPeriodMs
+// passed since the last look (a wait counts as one), as a look costs system
+// calls. Records the log could not take are tried again once a second, so
+// that a silent instrument does not leave them in memory.
 class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
-  FlowReaderEvents(FlowParts& parts, LogFile& log, EscGate& gate)
+  FlowReaderEvents(FlowParts& parts, EscGate& gate)
       : dialogue_(parts.dialogue),
         clock_(parts.clock),
-        input_(parts.input),
-        break_flag_(parts.break_flag),
-        log_(log),
+        log_(parts.log),
         gate_(gate),
         last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
@@ -108,35 +104,31 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   }
   void notice(std::string_view line) override { dialogue_.console.line_output(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
-  serial::WaitSource* wait_source() override { return input_ != nullptr ? this : nullptr; }
+  serial::WaitSource* wait_source() override { return this; }
   std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
     return serial::plugged_ports();  // opens nothing: other ports may be in use
   }
   // While the port is away the keys still act at once.
-  void pause(values::Clock& clock, std::uint32_t ms) override {
-    if (input_ == nullptr) {
-      clock.sleep_ms(ms);
-    } else {
-      (void)serial::wait_for_source(*this, ms);  // a key that ends the acquisition ends it
-    }
+  void pause(values::Clock&, std::uint32_t ms) override {
+    (void)serial::wait_for_source(*this, ms);  // a key that ends the acquisition ends it
   }
 
   // The wait source: the console's input.
-  std::intptr_t handle() override { return input_->wait_handle(); }
+  std::intptr_t handle() override { return dialogue_.keyboard.wait_handle(); }
   bool stop_requested() override {
     last_look_ = clock_.milliseconds();  // the wait looks at the keys from now on
     // Ctrl+Break raised while no wait ran would not wake the next one.
-    if (break_flag_ != nullptr && break_flag_->take()) {
+    if (console::keys::is_interruption(dialogue_.keyboard.take_break())) {
       console::cancellation(dialogue_.console, dialogue_.levels, dialogue_.end);
     }
     return ended();
   }
-  std::optional<std::uint32_t> due_in_ms() override { return input_->due_in_ms(); }
+  std::optional<std::uint32_t> due_in_ms() override { return dialogue_.keyboard.due_in_ms(); }
   bool take() override { return look(); }
   void waited() override { last_look_ = clock_.milliseconds(); }
 
-  // After a record: with the wait source, the next wait looks at the keys.
-  bool ends_after_record() { return input_ != nullptr ? ended() : look(); }
+  // After a record: the next wait looks at the keys.
+  bool ends_after_record() { return ended(); }
 
  private:
   bool ended() const { return esc_ended_ || dialogue_.end.requested(); }
@@ -149,8 +141,6 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
   values::Clock& clock_;
-  console::InputDevice* input_;
-  console::BreakFlag* break_flag_;
   bool esc_ended_ = false;
   LogFile& log_;
   EscGate& gate_;
@@ -246,7 +236,7 @@ class Flow {
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_, parts_.log, esc_gate_);
+    FlowReaderEvents events(parts_, esc_gate_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);

@@ -7,8 +7,6 @@
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "console/answers/dialogue.hpp"
-#include "console/keyboard/input_device.hpp"
-#include "console/lifetime/break_flag.hpp"
 #include "serial/port_table.hpp"
 #include "values/clock.hpp"
 
@@ -31,11 +29,6 @@ struct FlowParts {
   // A line shown after the banner (where the log goes, when that needs
   // saying).
   std::optional<std::string> start_notice{};
-  // The console's input and the break flag: the acquisition waits for the
-  // port and the keys in one wait. Without them the keys are looked at
-  // between receives only.
-  console::InputDevice* input = nullptr;
-  console::BreakFlag* break_flag = nullptr;
 };
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an

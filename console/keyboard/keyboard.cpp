@@ -45,6 +45,8 @@ int Keyboard::read_key(bool wait) {
 
 std::optional<InputEvent> Keyboard::read_key_or_mouse(bool wait) { return read(wait, true); }
 
+int Keyboard::take_break() { return flag_.take() ? keys::ctrl_break : keys::none; }
+
 int Keyboard::poll() {
   if (!end_.requested() && turn() == Turn::interruption) return interruption_;
   return keys::none;

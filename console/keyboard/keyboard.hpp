@@ -4,6 +4,7 @@
 // flag) is never queued: the turn that reads it hands it to its caller,
 // which runs the cancellation.
 
+#include <cstdint>
 #include <optional>
 
 #include "console/keyboard/input_device.hpp"
@@ -40,6 +41,14 @@ class Keyboard {
   int poll_all();
 
   TypeAheadQueue& queue() { return queue_; }
+
+  // What a wait that watches the keys beside another input needs: the
+  // console input's handle and when a held key falls due (InputDevice).
+  std::intptr_t wait_handle() { return device_.wait_handle(); }
+  std::optional<std::uint32_t> due_in_ms() { return device_.due_in_ms(); }
+  // Ctrl+Break raised since the last turn (a signal or the control handler
+  // cannot wake such a wait): keys::ctrl_break, taken, or keys::none.
+  int take_break();
 
  private:
   enum class Turn { nothing, event, interruption };
