@@ -16,30 +16,35 @@ void Console::take_resize() {
 void Console::clear_screen() {
   take_resize();
   screen_.clear();
-  show();
+  present();
 }
 
 void Console::set_cursor(int row, int col) {
+  take_resize();
   screen_.set_cursor(row, col);
-  show();
+  present();
 }
 
 void Console::write(std::string_view text) {
   take_resize();
-  // The tone of a bell comes once the text before it is on the console.
-  for (auto bell = text.find('\a'); bell != std::string_view::npos; bell = text.find('\a')) {
-    screen_.write(text.substr(0, bell + 1));
-    show();
-    text.remove_prefix(bell + 1);
-  }
-  screen_.write(text);
-  show();
+  put(text);
 }
 
 void Console::line_output(std::string_view text) {
   take_resize();
   screen_.write("\r\n");
-  write(text);
+  put(text);
+}
+
+void Console::put(std::string_view text) {
+  // The tone of a bell comes once the text before it is on the console.
+  for (auto bell = text.find('\a'); bell != std::string_view::npos; bell = text.find('\a')) {
+    screen_.write(text.substr(0, bell + 1));
+    present();
+    text.remove_prefix(bell + 1);
+  }
+  screen_.write(text);
+  present();
 }
 
 void Console::end_on_fresh_line() {
@@ -57,6 +62,10 @@ void Console::error_output(std::string_view text) {
 
 void Console::show() {
   take_resize();
+  present();
+}
+
+void Console::present() {
   const Damage damage = screen_.damage();
   if (damage.scroll > 0 || damage.cells_changed() || damage.cursor_moved || damage.all) {
     device_.show(screen_, damage);

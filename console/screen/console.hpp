@@ -47,8 +47,13 @@ class Console {
   void show();
 
  private:
-  // A resized device is taken before anything is laid out on the screen.
+  // A resized device is taken before anything is laid out on the screen,
+  // once per operation (on Windows the size is a call to the console).
   void take_resize();
+  // The text at the cursor, shown.
+  void put(std::string_view text);
+  // Sends the changes since the last showing to the device.
+  void present();
 
   ScreenDevice& device_;
   Screen screen_;
