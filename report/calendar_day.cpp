@@ -1,5 +1,7 @@
 #include "report/calendar_day.hpp"
 
+#include "values/decimal_digits.hpp"
+
 namespace report {
 namespace {
 
@@ -8,14 +10,6 @@ bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 4
 int days_in_month(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
-}
-
-void put_digits(std::string& text, int value, int width) {
-  for (int place = width - 1; place >= 0; --place) {
-    int divisor = 1;
-    for (int i = 0; i < place; ++i) divisor *= 10;
-    text += static_cast<char>('0' + (value / divisor) % 10);
-  }
 }
 
 }  // namespace
@@ -56,11 +50,11 @@ std::string date_text(std::int32_t day_number) {
   const CivilDate date = civil_date(day_number);
   std::string text;
   text.reserve(10);
-  put_digits(text, date.year, 4);
+  values::append_digits(text, date.year, 4);
   text += '-';
-  put_digits(text, date.month, 2);
+  values::append_digits(text, date.month, 2);
   text += '-';
-  put_digits(text, date.day, 2);
+  values::append_digits(text, date.day, 2);
   return text;
 }
 

@@ -2,24 +2,9 @@
 
 #include <cctype>
 
+#include "values/decimal_digits.hpp"
+
 namespace values {
-namespace {
-
-// Always exactly `places` digits (at most 4), so the texts keep their full
-// length even for a value out of the calendar's usual range. Written digit by
-// digit: a record takes six of these, and a formatting call per field cost
-// more than the rest of the record text together.
-void append_digits(std::string& out, int value, int places) {
-  int modulus = 1;
-  for (int i = 0; i < places; ++i) modulus *= 10;
-  int v = value % modulus;
-  if (v < 0) v += modulus;
-  char buffer[4];
-  for (int i = places; i-- > 0; v /= 10) buffer[i] = static_cast<char>('0' + v % 10);
-  out.append(buffer, static_cast<std::size_t>(places));
-}
-
-}  // namespace
 
 std::string date_text(const DateStyle& style, const CivilTime& time) {
   const std::string& pattern = style.pattern();

@@ -46,4 +46,14 @@ std::string round_to_significant(std::string digits, std::size_t kept) {
   return "1" + digits;
 }
 
+void append_digits(std::string& out, int value, int places) {
+  int modulus = 1;
+  for (int i = 0; i < places; ++i) modulus *= 10;
+  int v = value % modulus;
+  if (v < 0) v += modulus;
+  char buffer[4];
+  for (int i = places; i-- > 0; v /= 10) buffer[i] = static_cast<char>('0' + v % 10);
+  out.append(buffer, static_cast<std::size_t>(places));
+}
+
 }  // namespace values

@@ -7,6 +7,13 @@
 
 namespace values {
 
+// Appends `value` as exactly `places` digits (1 to 4), leading zeros
+// included and higher places cut off, so that date and time fields keep
+// their length even for a value out of the calendar's usual range. Written
+// digit by digit: a record takes six of these, and a formatting call per
+// field cost more than the rest of the record text together.
+void append_digits(std::string& out, int value, int places);
+
 // Digits of a finite, non-negative, whole value, without leading zeros
 // ("0" for zero).
 std::string exact_decimal_digits(double whole_value);
