@@ -86,6 +86,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   FlowReaderEvents(FlowParts& parts, EscGate& gate)
       : dialogue_(parts.dialogue),
         clock_(parts.clock),
+        wait_for_keys_(parts.wait_for_keys),
         log_(parts.log),
         gate_(gate),
         last_look_(clock_.milliseconds()),
@@ -110,7 +111,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   }
   // While the port is away the keys still act at once.
   void pause(values::Clock&, std::uint32_t ms) override {
-    (void)serial::wait_for_source(*this, ms);  // a key that ends the acquisition ends it
+    (void)wait_for_keys_(*this, ms);  // a key that ends the acquisition ends it
   }
 
   // The wait source: the console's input.
@@ -141,6 +142,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
   values::Clock& clock_;
+  const std::function<bool(serial::WaitSource&, std::int64_t)>& wait_for_keys_;
   bool esc_ended_ = false;
   LogFile& log_;
   EscGate& gate_;

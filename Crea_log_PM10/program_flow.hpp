@@ -2,12 +2,15 @@
 // The program's own logic: from the banner to the acquisition loop.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "console/answers/dialogue.hpp"
+#include "serial/device.hpp"
 #include "serial/port_table.hpp"
+#include "serial/wait_source.hpp"
 #include "values/clock.hpp"
 
 namespace logger {
@@ -29,6 +32,11 @@ struct FlowParts {
   // A line shown after the banner (where the log goes, when that needs
   // saying).
   std::optional<std::string> start_notice{};
+  // The wait for the keys alone, for the line reader's pauses while the port
+  // is away: the console's own wait, or a test's that moves its fake clock.
+  // False when the keys ended it.
+  std::function<bool(serial::WaitSource& keys, std::int64_t limit_ms)> wait_for_keys =
+      serial::wait_for_source;
 };
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an
