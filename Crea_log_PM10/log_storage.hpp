@@ -19,8 +19,9 @@ class LogStorage {
 
   virtual ~LogStorage() = default;
 
-  // True when an entry of that name exists and is neither a directory nor
-  // (where the system has such marks) hidden or system.
+  // True when an entry of that name exists and is not a directory, whatever
+  // marks it carries (hidden, system, read-only); also when the system cannot
+  // say, so that a log that may be there is never taken for a missing one.
   virtual bool exists(const std::string& name) = 0;
 
   // Opens for reading and writing, made empty: created when missing,

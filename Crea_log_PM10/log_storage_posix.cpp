@@ -22,7 +22,8 @@ class PosixLogStorage final : public LogStorage {
 
   bool exists(const std::string& name) override {
     struct stat st {};
-    return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (stat(name.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;  // unsure: never taken for missing
   }
 
   Handle create(const std::string& name) override {

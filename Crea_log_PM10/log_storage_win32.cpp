@@ -79,13 +79,15 @@ class Win32LogStorage final : public LogStorage {
       : own_clock_(std::move(own)), clock_(*own_clock_) {}
 
   bool exists(const std::string& name) override {
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(wide(name).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    constexpr DWORD not_a_log =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    return (found.dwFileAttributes & not_a_log) == 0;
+    // Whatever the marks (hidden, system, read-only), a file of that name is
+    // the operator's log: keep must append to it, never empty it. Only an
+    // answer that the name is free counts as absent; any other failure to
+    // look (access denied, a share held) means something is there.
+    const DWORD attributes = GetFileAttributesW(wide(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+           error != ERROR_INVALID_NAME;
   }
 
   Handle create(const std::string& name) override {

@@ -36,9 +36,9 @@ OpenRequest renew_request();
 // the end of the file even with other writers; reading for the last byte.
 OpenRequest append_request();
 
-// The marks a renewed log is given: hidden and system taken off (a log so
-// marked does not count as the log, so the next start would renew it
-// again), every other mark kept; nullopt when there is nothing to change.
+// The marks a renewed log is given: hidden and system taken off (a new log
+// is the program's own, shown in the folder like any file), every other mark
+// kept; nullopt when there is nothing to change.
 std::optional<DWORD> attributes_after_renew(DWORD attributes);
 
 // Another program holding the log for a moment (a virus scanner, a backup,

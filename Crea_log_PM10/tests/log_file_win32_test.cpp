@@ -1,5 +1,5 @@
-// The log on Windows files: sharing with other programs, hidden and system
-// marks.
+// The log on Windows files: sharing with other programs, and a kept log that
+// stays kept whatever its hidden, system or read-only marks.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -39,18 +39,33 @@ TEST(LogFileWin32, ALogHeldWithoutWriteSharingKeepsRecordsUntilReleased) {
   EXPECT_EQ(disk.notices[1], "Scrittura su air-voltage.log ripristinata: 1 dati recuperati");
 }
 
-TEST(LogFileWin32, HiddenOrSystemFilesDoNotCountAsTheLog) {
-  log_test::TempDir dir;
-  const std::string name = dir.file("air-voltage.log");
-  log_test::write_file(name, "old\r\n");
-  logger::LogStorage& storage = log_test::disk_storage();
-  EXPECT_TRUE(storage.exists(name));
-  for (const DWORD mark : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM}) {
-    ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), mark));
-    EXPECT_FALSE(storage.exists(name)) << mark;
+TEST(LogFileWin32, KeepNeverEmptiesALogWhateverItsMarks) {
+  struct Case {
+    const char* what;
+    DWORD marks;
+  };
+  for (const Case c :
+       {Case{"hidden", FILE_ATTRIBUTE_HIDDEN}, Case{"system", FILE_ATTRIBUTE_SYSTEM},
+        Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        Case{"read-only", FILE_ATTRIBUTE_READONLY},
+        Case{"hidden and read-only", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY}}) {
+    log_test::LogOnDisk disk;
+    log_test::write_file(disk.name, "2020-02-12 14:26:05 , 0.00\r\n");
+    ASSERT_TRUE(SetFileAttributesW(wide(disk.name).c_str(), c.marks)) << c.what;
+    disk.log.prepare(values::Answer{});  // keep
+    disk.log.append("2020-02-12 14:26:06 , 1.00");
+    const bool kept = disk.log.kept() == 1;
+    ASSERT_TRUE(SetFileAttributesW(wide(disk.name).c_str(), FILE_ATTRIBUTE_NORMAL)) << c.what;
+
+    const std::string on_disk = log_test::read_file(disk.name);
+    if (kept) {  // a log that takes no appends keeps the record in memory, and says so
+      EXPECT_EQ(on_disk, "2020-02-12 14:26:05 , 0.00\r\n") << c.what;
+      EXPECT_EQ(disk.notices.size(), 1u) << c.what;
+    } else {
+      EXPECT_EQ(on_disk, "2020-02-12 14:26:05 , 0.00\r\n2020-02-12 14:26:06 , 1.00\r\n") << c.what;
+      EXPECT_TRUE(disk.notices.empty()) << c.what;
+    }
   }
-  ASSERT_TRUE(SetFileAttributesW(wide(name).c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(storage.exists(name));
 }
 
 }  // namespace

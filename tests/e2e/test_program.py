@@ -3,6 +3,7 @@ the instrument simulator as the serial port, on Linux and (CREA_PLATFORM=win32)
 the Windows program under Wine."""
 
 import os
+import subprocess
 import unittest
 
 from acquisition import LOG_PROMPT, PORT_PROMPT, ProgramTestCase
@@ -151,6 +152,31 @@ class ProgramTest(ProgramTestCase):
             term.send_keys("Escape")
             self.assertEqual(term.wait_exit(10), 0)
         self.assertEqual(os.path.getsize(out), 0)
+
+    def test_keep_appends_to_a_hidden_log(self):
+        if platform() != "win32":
+            self.skipTest("hidden and system marks are Windows'")
+        old = b"2020-02-12 14:26:06 , 123.00\r\n"
+        with open(self.log, "wb") as f:
+            f.write(old)
+        env = {**os.environ, **self.wine.env}
+        attrib = lambda *a: subprocess.run(["wine", "attrib", *a, "air-voltage.log"], cwd=self.work, env=env,
+                                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        attrib("+h")
+        attrib("+s")  # one mark a call: this attrib takes only the last of several
+        if b"H" not in attrib().stdout.split(b"Z:")[0]:
+            self.skipTest("this Wine keeps no hidden mark on the file")
+        with Instrument("--stdin", "--wait-open", stdin=True) as sim, Terminal(100, 30) as term:
+            self.wine.link_com(2, sim.device)
+            command = " ".join(f"'{c}'" for c in program_command("--port", "2", "--keep", wine=self.wine))
+            term.start(command, cwd=self.work, env=dict(self.wine.env))
+            sim.send("9\n")
+            wait_until(lambda: self.log_bytes().endswith(b" , 9.00\r\n"), 30, "the record")
+            term.send_keys("Escape")
+            self.assertEqual(term.wait_exit(10), 0)
+        data = self.log_bytes()
+        self.assertTrue(data.startswith(old), data)  # the old records still there
+        self.assertRegex(data[len(old):].decode(), "^" + RECORD + r"9\.00\r\n$")  # the new one after them
 
 
 if __name__ == "__main__":
