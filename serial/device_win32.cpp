@@ -85,6 +85,19 @@ COMMTIMEOUTS read_timeouts(std::int64_t limit_ms) {
   return timeouts;
 }
 
+WaitMeaning meaning_of_wait(DWORD result, bool with_source) {
+  if (result == WAIT_TIMEOUT) return WaitMeaning::none;
+  if (result == WAIT_OBJECT_0) return with_source ? WaitMeaning::source : WaitMeaning::port;
+  if (result == WAIT_OBJECT_0 + 1 && with_source) return WaitMeaning::port;
+  // WAIT_FAILED, and an abandoned or unknown result no handle of ours gives.
+  return WaitMeaning::failed;
+}
+
+DWORD pause_after_failed_wait(std::int64_t timeout_ms) {
+  if (timeout_ms < 0) return kLongestFailedWaitPauseMs;
+  return static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, kLongestFailedWaitPauseMs));
+}
+
 }  // namespace win32
 
 namespace {
@@ -127,10 +140,23 @@ class ReadAndSourceWait final : public ReadinessWait {
     const DWORD timeout =
         timeout_ms < 0 ? INFINITE
                        : static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, INFINITE - 1));
-    const DWORD result = WaitForMultipleObjects(count, first, FALSE, timeout);
-    if (result == WAIT_TIMEOUT) return Ready::none;
-    if (with_source && result == WAIT_OBJECT_0) return Ready::source;
-    return Ready::port;  // the read ended, or the wait failed: the read's result tells
+    DWORD result = WaitForMultipleObjects(count, first, FALSE, timeout);
+    if (result == WAIT_FAILED && with_source && read_event_ != nullptr) {
+      // The source's handle no longer waits (the console went away): the
+      // read is still waited for, without it.
+      result = WaitForSingleObject(read_event_, timeout);
+      if (result == WAIT_OBJECT_0) result = WAIT_OBJECT_0 + 1;
+    }
+    const win32::WaitMeaning meaning = win32::meaning_of_wait(result, with_source);
+    if (meaning == win32::WaitMeaning::failed) {
+      // Nothing is ready: taking the failure for a ready port would run the
+      // caller's loop (a reconnect, a read) without its pause.
+      Sleep(win32::pause_after_failed_wait(timeout_ms));
+      return Ready::none;
+    }
+    if (meaning == win32::WaitMeaning::source) return Ready::source;
+    if (meaning == win32::WaitMeaning::port) return Ready::port;
+    return Ready::none;
   }
   std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
 
@@ -211,7 +237,9 @@ class Win32Device final : public Device {
         end = wait_for_port(system, *source, wait_limit(), kLongestWaitMs);
       } else {
         const DWORD limit = static_cast<DWORD>(std::min<std::int64_t>(wait_limit(), INFINITE - 1));
-        if (WaitForSingleObject(read_event_, limit) == WAIT_TIMEOUT) end = WaitEnd::limit;
+        const DWORD waited = WaitForSingleObject(read_event_, limit);
+        if (waited != WAIT_OBJECT_0) end = WaitEnd::limit;
+        if (waited == WAIT_FAILED) Sleep(win32::pause_after_failed_wait(limit));
       }
       if (end != WaitEnd::port) {
         CancelIoEx(handle_, &overlapped);

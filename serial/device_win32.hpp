@@ -38,4 +38,14 @@ inline constexpr DWORD kByteGapMs = 2;
 // The time-outs for a read limit in milliseconds (0: return at once).
 COMMTIMEOUTS read_timeouts(std::int64_t limit_ms);
 
+// What one WaitForMultipleObjects on [source,] read event returned. A
+// failed wait is neither a ready port nor a time-out.
+enum class WaitMeaning : std::uint8_t { none, source, port, failed };
+WaitMeaning meaning_of_wait(DWORD result, bool with_source);
+
+// After a failed wait the caller pauses as long as it meant to wait (at most
+// this long; a wait without a bound pauses this long), then tries again.
+inline constexpr DWORD kLongestFailedWaitPauseMs = 1000;
+DWORD pause_after_failed_wait(std::int64_t timeout_ms);
+
 }  // namespace serial::win32

@@ -137,6 +137,51 @@ TEST(Win32ReadTimeouts, LimitAboveZeroWaitsForTheFirstByteZeroReturnsAtOnce) {
   }
 }
 
+TEST(Win32Wait, AFailedWaitIsNeitherAReadyPortNorATimeOut) {
+  using win32::WaitMeaning;
+  struct Case {
+    DWORD result;
+    bool with_source;
+    WaitMeaning meaning;
+  };
+  for (const Case& c :
+       {Case{WAIT_TIMEOUT, true, WaitMeaning::none}, Case{WAIT_OBJECT_0, true, WaitMeaning::source},
+        Case{WAIT_OBJECT_0 + 1, true, WaitMeaning::port},
+        Case{WAIT_OBJECT_0, false, WaitMeaning::port}, Case{WAIT_FAILED, true, WaitMeaning::failed},
+        Case{WAIT_FAILED, false, WaitMeaning::failed},
+        Case{WAIT_ABANDONED_0, true, WaitMeaning::failed}}) {
+    EXPECT_EQ(win32::meaning_of_wait(c.result, c.with_source), c.meaning)
+        << c.result << " " << c.with_source;
+  }
+  // The pause is the wait that was meant, bounded.
+  EXPECT_EQ(win32::pause_after_failed_wait(0), 0u);
+  EXPECT_EQ(win32::pause_after_failed_wait(250), 250u);
+  EXPECT_EQ(win32::pause_after_failed_wait(-1), win32::kLongestFailedWaitPauseMs);
+  EXPECT_EQ(win32::pause_after_failed_wait(std::int64_t{1} << 40),
+            win32::kLongestFailedWaitPauseMs);
+}
+
+// A source whose handle no longer waits (a console that went away): the
+// wait of a read without the port is paused for its limit, not ended at
+// once as if the port were ready, which made the reconnect loop spin.
+TEST(Win32Wait, ASourceWhoseHandleFailsPausesTheWaitWithoutThePort) {
+  class DeadSource final : public WaitSource {
+   public:
+    std::intptr_t handle() override { return 0x7ff0; }  // no handle of this process
+    bool stop_requested() override {
+      ++looks;
+      return false;
+    }
+    std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+    bool take() override { return false; }
+    int looks = 0;
+  } source;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(wait_for_source(source, 600));
+  EXPECT_GE(GetTickCount64() - start, 500u);
+  EXPECT_LE(source.looks, 10);  // paused turns, not a spin
+}
+
 // Counts the time-out calls that reach the real device.
 class CountingOpener final : public DeviceOpener {
  public:
