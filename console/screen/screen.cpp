@@ -173,12 +173,16 @@ void Screen::resize(int rows, int cols) {
   rows = std::max(rows, 1);
   cols = std::max(cols, 1);
   std::vector<Cell> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-  const int keep_rows = std::min(rows, rows_);
+  // A shorter screen keeps the rows that end at the cursor's: the newest
+  // output stays in view, as the terminal itself keeps it, and the cursor
+  // stays on its own text.
+  const int dropped = std::max(cursor_row_ + 1 - rows, 0);
+  const int keep_rows = std::min(rows, rows_ - dropped);
   const int keep_cols = std::min(cols, cols_);
   for (int r = 0; r < keep_rows; ++r) {
     for (int c = 0; c < keep_cols; ++c) {
       cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
-            static_cast<std::size_t>(c)] = cells_[index(r, c)];
+            static_cast<std::size_t>(c)] = cells_[index(r + dropped, c)];
     }
   }
   rows_ = rows;
@@ -186,7 +190,7 @@ void Screen::resize(int rows, int cols) {
   top_ = 0;
   cells_ = std::move(cells);
   dirty_.assign(static_cast<std::size_t>(rows_), Span{});
-  set_cursor(cursor_row_, cursor_col_);
+  set_cursor(cursor_row_ - dropped, cursor_col_);
   damage_.scroll = 0;
   damage_.all = true;
   mark_all();

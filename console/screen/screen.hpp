@@ -66,8 +66,9 @@ class Screen {
   // character in the standard colour, with CR, LF, CR LF, backspace, bell,
   // wrapping on the character and scrolling by the excess.
   void write(std::string_view bytes);
-  // New size (at least 1 x 1): cells are kept where they fit, the cursor is
-  // kept inside, and everything must be drawn again.
+  // New size (at least 1 x 1): cells are kept where they fit, and everything
+  // must be drawn again. A screen made shorter than the cursor's row keeps
+  // the rows that end at the cursor (the top ones go), the cursor on its row.
   void resize(int rows, int cols);
 
   // Changes since the last clear_damage().

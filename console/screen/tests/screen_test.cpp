@@ -176,18 +176,34 @@ TEST(ScreenClear, BlanksEveryCellInTheStandardColourAndKeepsTheCursor) {
   EXPECT_EQ(screen.cursor_col(), 3);
 }
 
-TEST(ScreenResize, KeepsCellsWhereTheyFitAndTheCursorInside) {
+TEST(ScreenResize, AShorterScreenKeepsTheRowsThatEndAtTheCursor) {
   Screen screen(4, 6);
-  screen.write("abcde\r\nghij\r\n\r\nxyz");
-  screen.resize(2, 3);
-  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"abc", "ghi"}));
+  screen.write("abcde\r\nghij\r\nmn\r\nxyz");
+  screen.resize(2, 3);  // the newest line stays in view, the cursor on it
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"mn", "xyz"}));
   EXPECT_EQ(screen.cursor_row(), 1);
   EXPECT_EQ(screen.cursor_col(), 2);
   EXPECT_TRUE(screen.damage().all);
-  screen.resize(3, 8);
-  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"abc", "ghi", ""}));
+  screen.resize(3, 8);  // taller: nothing moves
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"mn", "xyz", ""}));
   screen.write("Q");
-  EXPECT_EQ(row_text(screen, 1), "ghQ");
+  EXPECT_EQ(row_text(screen, 1), "xyQ");
+  screen.write("\r\nnext");
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"mn", "xyQ", "next"}));
+}
+
+TEST(ScreenResize, TheTopRowsStayWhenTheCursorIsAmongThem) {
+  Screen screen(5, 6);
+  screen.write("ab\r\ncd");
+  screen.set_cursor(1, 1);
+  screen.resize(3, 6);
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"ab", "cd", ""}));
+  EXPECT_EQ(screen.cursor_row(), 1);
+  screen.resize(2, 6);  // the cursor on the last row that fits
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"ab", "cd"}));
+  screen.resize(1, 6);
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"cd"}));
+  EXPECT_EQ(screen.cursor_row(), 0);
 }
 
 TEST(ScreenDamage, ALineOutputOnAFullScreenIsOneScrollAndItsOwnCells) {
