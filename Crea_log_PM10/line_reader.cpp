@@ -102,6 +102,7 @@ class Reader {
   // when the caller asked to stop meanwhile.
   bool recover(bool announce) {
     if (ports_.entry(port_)->open) ports_.close(port_);
+    events_.port_state(false);
     if (announce) events_.notice(port_unavailable_notice(port_));
     const std::uint32_t away_since = clock_.milliseconds();
     bool ports_named = false;
@@ -118,6 +119,7 @@ class Reader {
         }
       }
       if (reopen()) {
+        events_.port_state(true);
         events_.notice(port_available_notice(port_));
         return true;
       }
@@ -135,6 +137,7 @@ class Reader {
   // A number that names no port can never deliver: say so once, then only
   // look at the keyboard once a second.
   std::optional<values::Number> wait_for_stop() {
+    events_.port_state(false);
     if (!setup_.unavailable_notice_shown) events_.notice(port_unavailable_notice(port_));
     for (;;) {
       events_.statement(statement::reader_receive);

@@ -57,6 +57,8 @@ class ReaderEvents {
   // between tries of a port that is away). The flow's pause watches the keys
   // and may end early; the reader asks should_stop() after every pause.
   virtual void pause(values::Clock& clock, std::uint32_t ms) { clock.sleep_ms(ms); }
+  // The port stopped working (up false) or works again after a loss (true).
+  virtual void port_state(bool up) { (void)up; }
   // The serial ports present now, for the notice after a minute without the
   // port; nullopt: no notice.
   virtual std::optional<std::vector<serial::PresentPort>> ports_present_now() {

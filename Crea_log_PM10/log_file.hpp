@@ -50,6 +50,9 @@ class LogFile {
 
   // Records held in memory, waiting to be written.
   std::size_t kept() const { return lengths_.size(); }
+  // False from a failed write (or a renew that could not be made) until the
+  // log takes every kept record again.
+  bool writable() const { return !failing_; }
   // Records dropped, oldest first, because the memory bound was reached.
   std::uint64_t dropped() const { return dropped_; }
 

@@ -15,6 +15,7 @@
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
 #include "Crea_log_PM10/timer_slack.hpp"
+#include "Crea_log_PM10/version.hpp"
 #include "Crea_log_PM10/working_directory.hpp"
 #include "console/answers/dialogue.hpp"
 #include "console/keyboard/input_device.hpp"
@@ -31,6 +32,7 @@
 #include "serial/port_bindings.hpp"
 #include "serial/port_list.hpp"
 #include "serial/port_table.hpp"
+#include "station/station_state.hpp"
 #include "values/clock.hpp"
 
 namespace {
@@ -41,13 +43,22 @@ constexpr int kBadCommandLine = 2;
 // back as set-up found it, with the cursor on a fresh line; every serial
 // port still open is closed; what the log still could not take goes to a
 // rescue file, and the operator reads where.
+// The station's state after the rescue: the kept records are out of memory.
+void note_rescue(logger::FlowParts& parts, std::size_t rescued) {
+  if (parts.station == nullptr) return;
+  parts.station->add_rescued(rescued);
+  parts.station->set_log(parts.log.writable(), parts.log.kept());
+}
+
 int end_sequence(logger::FlowParts& parts, console::OutsideEnd& outside, int exit_status) {
   parts.log.retry_kept();
   parts.dialogue.console.end_on_fresh_line();
   std::fflush(nullptr);
   console::restore_console();
   parts.ports.close_all();
+  const std::size_t kept = parts.log.kept();
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
+  note_rescue(parts, kept);
   if (!rescue.empty()) std::fwrite(rescue.data(), 1, rescue.size(), stderr);
   std::fflush(nullptr);
   // A run with both answers given is unattended (a scheduled task, a
@@ -102,7 +113,10 @@ int acquire(const logger::Options& options) {
   serial::PortTable ports(*opener);
   const auto storage = logger::make_system_log_storage();
   logger::LogFile log(*storage, [screen](std::string_view line) { screen->line_output(line); });
+  station::StationState station;
+  station.set_started(std::string(logger::kProgramVersion), station::unix_seconds_now());
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
+  parts.station = &station;
 
   const int status = end_sequence(parts, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its

@@ -83,12 +83,13 @@ bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
 // that a silent instrument does not leave them in memory.
 class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
-  FlowReaderEvents(FlowParts& parts, EscGate& gate)
+  FlowReaderEvents(FlowParts& parts, EscGate& gate, station::StationState& station)
       : dialogue_(parts.dialogue),
         clock_(parts.clock),
         wait_for_keys_(parts.wait_for_keys),
         log_(parts.log),
         gate_(gate),
+        station_(station),
         last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
   bool should_stop() override {
@@ -98,6 +99,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
       last_retry_ = now;
       log_.retry_kept();
       gate_.log_written(log_);
+      station_.set_log(log_.writable(), log_.kept());
     }
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
@@ -105,6 +107,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   }
   void notice(std::string_view line) override { dialogue_.console.line_output(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
+  void port_state(bool up) override { station_.set_port_up(up); }
   serial::WaitSource* wait_source() override { return this; }
   std::optional<std::vector<serial::PresentPort>> ports_present_now() override {
     return serial::plugged_ports();  // opens nothing: other ports may be in use
@@ -146,6 +149,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   bool esc_ended_ = false;
   LogFile& log_;
   EscGate& gate_;
+  station::StationState& station_;
   std::uint32_t last_look_;
   std::uint32_t last_retry_;
 };
@@ -157,7 +161,8 @@ class Flow {
         screen_(parts.dialogue.console),
         levels_(parts.dialogue.levels),
         end_(parts.dialogue.end),
-        milliseconds_(parts.clock) {}
+        milliseconds_(parts.clock),
+        station_(parts.station != nullptr ? *parts.station : own_station_) {}
 
   int run() {
     console::ScopedCallLevel main_level(levels_, "MAIN", kModule);
@@ -171,7 +176,9 @@ class Flow {
             parts_.given.log_choice);
     at(statement::prepare_log);
     parts_.log.prepare(choice);
+    station_.set_log(parts_.log.writable(), parts_.log.kept());
     const std::int32_t port = serial::port_number_from(port_answer);
+    station_.set_port("COM" + std::to_string(port), parts_.ports.device_name(port));
     set_up_port(port);
     acquire(port);
     parts_.ports.close(port);
@@ -230,6 +237,7 @@ class Flow {
     const bool initialised = ports.init(port, kBaud, kParity, kDataBits, kStopBits);
     at(statement::flush_port);
     ports.flush(port);
+    station_.set_port_up(opened && initialised);
     if (!opened || !initialised) {
       screen_.line_output(port_unavailable_notice(port));
       reader_setup_.unavailable_notice_shown = true;
@@ -238,7 +246,7 @@ class Flow {
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_, esc_gate_);
+    FlowReaderEvents events(parts_, esc_gate_, station_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);
@@ -261,7 +269,8 @@ class Flow {
       at(statement::divide_window);
       const double reading = values::divide(window_sum, kWindowSize);
       at(statement::make_record);
-      const std::string record = record_text(style_, clock, reading);
+      const values::CivilTime now = clock.local_now();  // one reading for record and state
+      const std::string record = record_text(style_, now, reading);
       at(statement::show_record);
       // Built in a buffer kept from record to record: no allocation once it
       // has grown to the longest line.
@@ -271,6 +280,8 @@ class Flow {
       at(statement::append_record);
       parts_.log.append(record);
       esc_gate_.log_written(parts_.log);
+      station_.record_made(station::unix_seconds_now(), now);
+      station_.set_log(parts_.log.writable(), parts_.log.kept());
       end_if_requested();
       if (events.ends_after_record()) return;
       end_if_requested();
@@ -285,6 +296,8 @@ class Flow {
   values::DateStyle style_;
   EscGate esc_gate_;
   std::string shown_line_;  // the record and the echo suffix, as shown
+  station::StationState own_station_;
+  station::StationState& station_;
   ReaderSetup reader_setup_{
       serial::LineSettings{kBaud, std::string(kParity), kDataBits, kStopBits}};
 };

@@ -11,6 +11,7 @@
 #include "serial/device.hpp"
 #include "serial/port_table.hpp"
 #include "serial/wait_source.hpp"
+#include "station/station_state.hpp"
 #include "values/clock.hpp"
 
 namespace logger {
@@ -37,6 +38,9 @@ struct FlowParts {
   // False when the keys ended it.
   std::function<bool(serial::WaitSource& keys, std::int64_t limit_ms)> wait_for_keys =
       serial::wait_for_source;
+  // Where the flow tells how the acquisition goes (the title, the metrics
+  // and the publisher read it); none: the flow keeps it to itself.
+  station::StationState* station = nullptr;
 };
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an

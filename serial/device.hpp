@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "serial/port_bindings.hpp"
 #include "serial/wait_source.hpp"
@@ -88,6 +89,12 @@ class DeviceOpener {
   virtual ~DeviceOpener() = default;
   // Opens port 1..256 for exclusive use, without touching its settings.
   virtual OpenOutcome open(std::int32_t port) = 0;
+  // What an open of port reaches now, for the operator and the station's
+  // state ("/dev/ttyUSB0", a bound path, "COM3"); "" when it names nothing.
+  virtual std::string device_name(std::int32_t port) const {
+    (void)port;
+    return {};
+  }
 };
 
 // The opener of this platform's real devices.

@@ -353,6 +353,10 @@ class PosixOpener final : public DeviceOpener {
     return OpenOutcome{DeviceStatus::success(), std::make_unique<PosixDevice>(fd)};
   }
 
+  std::string device_name(std::int32_t port) const override {
+    return device_path(port, bindings_).value_or(std::string());
+  }
+
  private:
   PortBindings bindings_;
 };

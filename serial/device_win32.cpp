@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "serial/error_codes.hpp"
 #include "serial/read_wait.hpp"
@@ -289,6 +290,12 @@ class Win32Opener final : public DeviceOpener {
       return OpenOutcome{failed, nullptr};
     }
     return OpenOutcome{DeviceStatus::success(), std::make_unique<Win32Device>(handle, read_event)};
+  }
+
+  std::string device_name(std::int32_t port) const override {
+    const std::string* bound = bindings_.path_of(port);
+    if (bound != nullptr && !bound->empty()) return *bound;
+    return "COM" + std::to_string(port);
   }
 
  private:

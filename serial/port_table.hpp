@@ -83,6 +83,9 @@ class PortTable {
   // The entry of port 1..256; nullptr for a number that names no port.
   const PortEntry* entry(std::int32_t port) const;
 
+  // What an open of port reaches now (DeviceOpener::device_name).
+  std::string device_name(std::int32_t port) const { return opener_.device_name(port); }
+
   // init with the arguments kept in a LineSettings.
   bool init(std::int32_t port, const LineSettings& settings);
 

@@ -32,8 +32,10 @@ class RecordingEvents final : public ReaderEvents {
   }
   void notice(std::string_view line) override { notices.emplace_back(line); }
   void statement(int number) override { statements.push_back(number); }
+  void port_state(bool up) override { port_states.push_back(up); }
 
   std::uint64_t stop_after_ms;
+  std::vector<bool> port_states;
   int stop_checks = 0;
   std::vector<std::string> notices;
   std::vector<int> statements;
@@ -215,6 +217,7 @@ TEST_F(LineReaderTest, LostDeviceIsReopenedOnceASecondAndThePartialLineDropped) 
   expect_value(34);
   EXPECT_EQ(events.notices, (std::vector<std::string>{port_unavailable_notice(kPort),
                                                       port_available_notice(kPort)}));
+  EXPECT_EQ(events.port_states, (std::vector<bool>{false, true}));
   EXPECT_EQ(line.open_failures, 3);  // at 1 s, 2 s and 3 s after the loss; back at 4 s
   EXPECT_EQ(line.opens, 2);
   EXPECT_EQ(line.closes, 1);

@@ -243,5 +243,46 @@ TEST(ProgramFlow, AnInterruptionKeyEndsTheProgramAfterTheRecordsSoFar) {
   EXPECT_EQ(bench.storage.content, record("8.00") + "\r\n");
 }
 
+// The station's state follows the acquisition: the port and its device, each
+// record, the log refusing and coming back, the port away and back. Looked
+// at while the flow runs, as the title and the metrics look at it.
+TEST(ProgramFlow, TheStationStateFollowsRecordsThePortAndTheLog) {
+  FlowBench bench;
+  station::StationState state;
+  bench.parts.station = &state;
+  bench.line.send("1\r\n").pause(2'000).send("2\r\n").pause(3'000).go_away(3'000);
+  bench.line.send("3\r\n").pause(60'000);
+  std::vector<station::Snapshot> seen;
+  const auto look_at = [&](std::uint64_t ms) {
+    bench.at(ms, [&] { seen.push_back(state.snapshot()); });
+  };
+  bench.at(1'500, [&bench] { bench.storage.refuse_open = true; });
+  look_at(1'000);  // record 1 written
+  look_at(2'500);  // record 2 kept
+  bench.at(4'000, [&bench] { bench.storage.refuse_open = false; });
+  look_at(6'500);  // the port away, the kept record written by a retry
+  bench.esc_at(20'000);
+
+  EXPECT_EQ(bench.run(), 0);
+
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].port, "COM3");
+  EXPECT_EQ(seen[0].records_total, 1u);
+  EXPECT_TRUE(seen[0].last_record_local.has_value());
+  EXPECT_TRUE(seen[0].port_up);
+  EXPECT_TRUE(seen[0].log_writable);
+  EXPECT_EQ(seen[1].records_total, 2u);
+  EXPECT_FALSE(seen[1].log_writable);
+  EXPECT_EQ(seen[1].kept_records, 1u);
+  EXPECT_EQ(seen[2].records_total, 2u);
+  EXPECT_FALSE(seen[2].port_up);
+  EXPECT_TRUE(seen[2].log_writable);
+  EXPECT_EQ(seen[2].kept_records, 0u);
+  const station::Snapshot end = state.snapshot();
+  EXPECT_EQ(end.records_total, 3u);
+  EXPECT_TRUE(end.port_up);
+  EXPECT_GT(end.change, seen[2].change);
+}
+
 }  // namespace
 }  // namespace logger
