@@ -150,10 +150,11 @@ int main(int argc, char** argv) {
       std::fputs(serial::port_list_text(serial::present_ports()).c_str(), stdout);
       return 0;
     case logger::Action::report: {
-      std::string error;
-      const int status = report::write_report(options.report_log, options.report_output, error);
-      std::fputs(error.c_str(), stderr);
-      return status;
+      const report::ReportOutcome outcome = report::write_report(
+          {options.report_log, options.report_output, values::make_system_clock()->local_now()});
+      std::fputs(outcome.written.c_str(), stdout);
+      std::fputs(outcome.error.c_str(), stderr);
+      return outcome.status;
     }
     case logger::Action::run:
       break;

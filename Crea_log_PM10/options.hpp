@@ -27,14 +27,13 @@ struct PortOption {
 };
 
 inline constexpr std::string_view kDefaultReportLog = "air-voltage.log";
-inline constexpr std::string_view kDefaultReportOutput = "air-voltage.html";
 
 struct Options {
   Action action = Action::run;
   std::optional<PortOption> port;     // none: the port question is asked
   std::optional<LogStart> log_start;  // none: the log question is asked
   std::string report_log{kDefaultReportLog};
-  std::string report_output{kDefaultReportOutput};
+  std::string report_output;  // empty: beside the log, its name with .html
 
   friend bool operator==(const Options&, const Options&) = default;
 };

@@ -139,9 +139,38 @@ void append_other_lines(std::string& out, const LogSummary& summary) {
   out += "</tbody></table>";
 }
 
+std::string stamp_text(const Record& record) {
+  return date_text(record.day) + ' ' + clock_text(record.second);
+}
+
+std::string made_text(const values::CivilTime& made) {
+  CivilDate date;
+  date.year = made.year;
+  date.month = made.month;
+  date.day = made.day;
+  return date_text(day_number(date)) + " alle " +
+         clock_text((made.hour * 60 + made.minute) * 60 + made.second);
+}
+
+void append_origin(std::string& out, const LogSummary& summary, const PageFacts& facts) {
+  out += "<p id=\"origine\">Log: <span id=\"log-percorso\">";
+  append_escaped(out, facts.log_path);
+  out += "</span> — <span id=\"log-dimensione\">" + count_text(facts.log_size) + " byte</span>";
+  if (summary.records() > 0) {
+    out += " — prima registrazione <span id=\"log-prima\">" + stamp_text(summary.first_record()) +
+           "</span>, ultima <span id=\"log-ultima\">" + stamp_text(summary.last_record()) +
+           "</span>";
+  }
+  out +=
+      "</p><p id=\"creazione\" class=\"nota\">Rapporto creato il " + made_text(facts.made) + "</p>";
+}
+
 }  // namespace
 
-std::string page_html(const LogSummary& summary, std::string_view log_name) {
+std::string page_html(const LogSummary& summary, const PageFacts& facts) {
+  const std::size_t name_start = facts.log_path.find_last_of("/\\");
+  const std::string_view log_name =
+      std::string_view(facts.log_path).substr(name_start == std::string::npos ? 0 : name_start + 1);
   std::string out;
   out += "<!DOCTYPE html><html lang=\"it\"><head><meta charset=\"utf-8\"><title>Rapporto di ";
   append_escaped(out, log_name);
@@ -149,7 +178,9 @@ std::string page_html(const LogSummary& summary, std::string_view log_name) {
   out += kStyle;
   out += "</style></head><body><h1>Rapporto di ";
   append_escaped(out, log_name);
-  out += "</h1><p id=\"totali\">Registrazioni: " + count_text(summary.records()) +
+  out += "</h1>";
+  append_origin(out, summary, facts);
+  out += "<p id=\"totali\">Registrazioni: " + count_text(summary.records()) +
          " — Giorni: " + count_text(summary.all_days()) +
          " — Righe non riconosciute: " + count_text(summary.other_lines()) + "</p>";
   if (summary.days().empty()) {

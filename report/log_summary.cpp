@@ -14,6 +14,8 @@ void LogSummary::add_record(const Record& record) {
   const std::int64_t step = time - previous_time_;
   const bool after_gap = records_ > 0 && (step > kBreakSeconds || step < 0);
   previous_time_ = time;
+  if (records_ == 0) first_record_ = record;
+  last_record_ = record;
   ++records_;
   if (current_ != nullptr) current_->add(record.second, record.reading, after_gap);
   overview_.add(

@@ -61,6 +61,10 @@ class LogSummary {
   const OverviewBins& overview() const { return overview_; }
   std::uint64_t other_lines() const { return other_lines_; }
   const std::vector<OtherLine>& listed_other_lines() const { return listed_; }
+  // The first and the last record in the order of the log; valid when
+  // records() > 0.
+  const Record& first_record() const { return first_record_; }
+  const Record& last_record() const { return last_record_; }
 
  private:
   // The table's summary of `day`, taken in if it belongs there; null when
@@ -77,6 +81,8 @@ class LogSummary {
   DaySummary* current_ = nullptr;
   std::int64_t previous_time_ = 0;
   std::uint64_t records_ = 0;
+  Record first_record_;
+  Record last_record_;
   SeenDays seen_;
   OverviewBins overview_;
   std::uint64_t other_lines_ = 0;

@@ -1,39 +1,101 @@
 #include "report/report.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "report/block_lines.hpp"
+#include "report/csv_table.hpp"
 #include "report/html_page.hpp"
 #include "report/log_summary.hpp"
+#include "report/report_files.hpp"
 #include "report/summary_sink.hpp"
 #include "report/whole_file.hpp"
 
 namespace report {
+namespace {
 
-int write_report(const std::string& log_path, const std::string& output_path, std::string& error) {
-  std::FILE* log = std::fopen(log_path.c_str(), "rb");
-  if (log == nullptr) {
-    if (errno == ENOENT) {
-      error = "Impossibile leggere il log " + log_path + ": il file non esiste\n";
-    } else {
-      error = "Impossibile leggere il log " + log_path + ": apertura non riuscita\n";
+std::string with_extension(const std::string& path, std::string_view extension) {
+  const std::size_t name_start =
+      path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1;
+  const std::size_t dot = path.rfind('.');
+  // A dot that starts the name (".log") is part of the name, not an extension.
+  const bool has_extension = dot != std::string::npos && dot > name_start;
+  return (has_extension ? path.substr(0, dot) : path) + std::string(extension);
+}
+
+std::string log_error(const std::string& log_path, const OpenedLog& log) {
+  switch (log.outcome) {
+    case LogOpenOutcome::missing:
+      return "Impossibile leggere il log " + log_path + ": il file non esiste\n";
+    case LogOpenOutcome::not_regular:
+      return "Impossibile leggere il log " + log_path + ": non è un file normale\n";
+    case LogOpenOutcome::opened:
+    case LogOpenOutcome::failed:
+      break;
+  }
+  return "Impossibile leggere il log " + log_path + ": apertura non riuscita\n";
+}
+
+// The path as the page shows it: absolute, so that a page handed on still
+// says which log it is about.
+std::string shown_path(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+std::string page_path_beside(const std::string& log_path) {
+  return with_extension(log_path, ".html");
+}
+
+std::string csv_path_beside(const std::string& page_path) {
+  return with_extension(page_path, ".csv");
+}
+
+ReportOutcome write_report(const ReportRequest& request) {
+  ReportOutcome outcome;
+  const std::string page_path =
+      request.page_path.empty() ? page_path_beside(request.log_path) : request.page_path;
+  const std::string csv_path = csv_path_beside(page_path);
+
+  OpenedLog log = open_log(request.log_path);
+  if (log.outcome != LogOpenOutcome::opened) {
+    outcome.error = log_error(request.log_path, log);
+    return outcome;
+  }
+  // Writing a page takes its name from whatever file had it: were that the
+  // log (under any name, through any link), every record would be gone.
+  for (const std::string* output : {&page_path, &csv_path}) {
+    if (identity_of(*output) == log.identity) {
+      std::fclose(log.file);
+      outcome.error = "Impossibile scrivere il rapporto " + *output + ": è il log " +
+                      request.log_path + " stesso; nessun file è stato toccato\n";
+      return outcome;
     }
-    return 1;
   }
   LogSummary summary;
   SummarySink sink(summary);
-  const bool read = read_lines(log, sink);
-  std::fclose(log);
+  const bool read = read_lines(log.file, sink);
+  std::fclose(log.file);
   if (!read) {
-    error = "Impossibile leggere il log " + log_path + ": errore di lettura\n";
-    return 1;
+    outcome.error = "Impossibile leggere il log " + request.log_path + ": errore di lettura\n";
+    return outcome;
   }
-  if (!write_whole_file(output_path, page_html(summary, log_path))) {
-    error = "Impossibile scrivere il rapporto " + output_path + "\n";
-    return 1;
+  const PageFacts facts{shown_path(request.log_path), log.size, request.made};
+  if (!write_whole_file(page_path, page_html(summary, facts))) {
+    outcome.error = "Impossibile scrivere il rapporto " + page_path + "\n";
+    return outcome;
   }
-  return 0;
+  if (!write_whole_file(csv_path, csv_table(summary))) {
+    outcome.error = "Impossibile scrivere la tabella " + csv_path + "\n";
+    return outcome;
+  }
+  outcome.status = 0;
+  outcome.written =
+      "Rapporto scritto in " + page_path + "\nTabella dei giorni (CSV) in " + csv_path + "\n";
+  return outcome;
 }
 
 }  // namespace report

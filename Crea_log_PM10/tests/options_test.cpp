@@ -41,7 +41,7 @@ Options only(Action action) {
   options.action = action;
   return options;
 }
-Options report(std::string log, std::string output = std::string(kDefaultReportOutput)) {
+Options report(std::string log, std::string output = "") {
   Options options = only(Action::report);
   options.report_log = std::move(log);
   options.report_output = std::move(output);

@@ -108,8 +108,8 @@ TEST(ManyDays, TheTableAndTheChartsKeepTheLastDaysByDateWithAllTheirRecords) {
 TEST(ManyDays, ThePageStopsGrowingWithTheNumberOfDays) {
   const report::LogSummary few = report_test::summary_of(ManyDays(5000).log);
   const report::LogSummary many = report_test::summary_of(ManyDays(40000).log);
-  const std::string few_page = report::page_html(few, "air-voltage.log");
-  const std::string page = report::page_html(many, "air-voltage.log");
+  const std::string few_page = report::page_html(few, {"air-voltage.log", 0, {}});
+  const std::string page = report::page_html(many, {"air-voltage.log", 0, {}});
   // Eight times the days, both beyond the table's and with more than the
   // listed other lines: the page grows only by the digits of its counts.
   EXPECT_LT(page.size(), few_page.size() + 4096) << few_page.size() << " " << page.size();

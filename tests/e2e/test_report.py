@@ -1,11 +1,15 @@
 """The report page of a log, opened in headless Chromium: the chart's points
 in the page's DOM, the daily table, the lines that are not records shown as
 text, no console message; a screenshot is kept in $CREA_BUILD_DIR/artifacts.
+The table of the days as CSV, read back as an Italian spreadsheet would; the
+logs the report must not touch or must not wait on.
 
 The report comes from the program itself, `Crea_log_PM10 --report LOG
-OUTPUT`; on the Windows build it runs under Wine."""
+[OUTPUT]`; on the Windows build it runs under Wine."""
 
+import csv
 import html.parser
+import io
 import os
 import re
 import shutil
@@ -180,14 +184,14 @@ class ReportTest(unittest.TestCase):
         self.work = tempfile.mkdtemp(prefix="crea-report-")
         self.addCleanup(shutil.rmtree, self.work, True)
 
-    def run_report(self):
-        command = report_command("air-voltage.log", "air-voltage.html")
+    def run_report(self, *files, cwd=None):
+        command = [program(), "--report", *(files or ("air-voltage.log", "air-voltage.html"))]
         env = dict(os.environ)
         if self.wine:
             command = self.wine.command(*command)
             env.update(self.wine.env)
         return subprocess.run(
-            command, cwd=self.work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+            command, cwd=cwd or self.work, env=env, stdin=subprocess.DEVNULL, capture_output=True,
             timeout=REPORT_TIMEOUT_S,
         )
 
@@ -207,7 +211,9 @@ class ReportTest(unittest.TestCase):
             f.write(data)
         done = self.run_report()
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(sorted(os.listdir(self.work)), ["air-voltage.html", "air-voltage.log"])
+        self.assertEqual(
+            sorted(os.listdir(self.work)), ["air-voltage.csv", "air-voltage.html", "air-voltage.log"],
+        )
         page_path = os.path.join(self.work, "air-voltage.html")
         with open(page_path, "rb") as f:
             source = f.read().decode("utf-8")  # valid UTF-8, or this fails
@@ -275,6 +281,71 @@ class ReportTest(unittest.TestCase):
             os.unlink(shot)
         run_browser("--window-size=1300,1600", f"--screenshot={shot}", url + "#g-2020-02-12")
         self.assertTrue(os.path.getsize(shot) > 0)
+
+    def write_log(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_the_page_and_the_table_beside_the_log_and_the_table_in_a_spreadsheet(self):
+        os.mkdir(os.path.join(self.work, "station"))
+        data = (
+            b"2020-02-12 23:59:58 , 42.00\r\n2020-02-12 23:59:59 , -5.00\r\n"
+            b"2020-02-13 00:00:00 , 1234567.00\r\n"
+        )
+        self.write_log(os.path.join("station", "air.log"), data)
+        elsewhere = tempfile.mkdtemp(prefix="crea-report-cwd-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        # Run from another folder: the files still go beside the log.
+        log = os.path.join(self.work, "station", "air.log")
+        done = self.run_report(log if not WIN32 else "Z:" + log.replace("/", "\\"), cwd=elsewhere)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.listdir(elsewhere), [])
+        self.assertEqual(
+            sorted(os.listdir(os.path.join(self.work, "station"))), ["air.csv", "air.html", "air.log"],
+        )
+        said = done.stdout.decode().splitlines()
+        self.assertEqual(len(said), 2, said)
+        self.assertTrue(said[0].startswith("Rapporto scritto in ") and said[0].endswith("air.html"))
+        self.assertTrue(said[1].endswith("air.csv"), said)
+
+        with open(os.path.join(self.work, "station", "air.csv"), "rb") as f:
+            raw = f.read()
+        self.assertTrue(raw.startswith(b"\xef\xbb\xbf"))
+        rows = list(csv.reader(io.StringIO(raw.decode("utf-8-sig"), newline=""), delimiter=";"))
+        self.assertEqual(rows, [
+            ["Data", "Registrazioni", "Media", "Minimo", "Massimo", "Prima", "Ultima",
+             "Pausa più lunga"],
+            ["2020-02-12", "2", "18,50", "-5,00", "42,00", "23:59:58", "23:59:59", "00:00:01"],
+            ["2020-02-13", "1", "1234567,00", "1234567,00", "1234567,00", "00:00:00", "00:00:00",
+             ""],
+        ])
+        # What the spreadsheet makes of the numbers: a decimal comma, no thousands dot.
+        self.assertEqual(float(rows[1][2].replace(",", ".")), 18.5)
+
+    def test_the_log_itself_as_the_page_is_refused_and_left_alone(self):
+        data = b"2020-02-12 14:26:06 , 42.00\r\n"
+        self.write_log("same.log", data)
+        for files in (("same.log", "same.log"), ("same.log", "./same.log")):
+            done = self.run_report(*files)
+            self.assertEqual(done.returncode, 1, files)
+            lines = done.stderr.decode("utf-8", "replace").splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("nessun file è stato toccato", lines[0])
+            with open(os.path.join(self.work, "same.log"), "rb") as f:
+                self.assertEqual(f.read(), data)
+            self.assertEqual(os.listdir(self.work), ["same.log"])
+
+    def test_a_fifo_as_the_log_is_refused_at_once(self):
+        if WIN32:
+            self.skipTest("skipped: no FIFO on Windows")
+        os.mkfifo(os.path.join(self.work, "air-voltage.log"))
+        # Were it opened for reading, the report would wait for a writer for ever.
+        done = self.run_report("air-voltage.log")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("non è un file normale", done.stderr.decode())
+        self.assertEqual(os.listdir(self.work), ["air-voltage.log"])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,37 @@
+#pragma once
+// The report's few calls to the file system, behind one narrow interface
+// with a back end per platform: the log is opened for reading only when it
+// is a regular file (a FIFO or a device would hang the report or never
+// end), and a file's identity tells whether two names are one file, so that
+// the page is never written over the log.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace report {
+
+// Which file a name leads to (links followed): equal identities, same file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+enum class LogOpenOutcome { opened, missing, not_regular, failed };
+
+struct OpenedLog {
+  LogOpenOutcome outcome = LogOpenOutcome::failed;
+  std::FILE* file = nullptr;  // when opened: read it, then fclose it
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::uint32_t code = 0;  // the system's error code when missing or failed
+};
+
+OpenedLog open_log(const std::string& path);
+
+// The identity of the file the name leads to; none when there is none.
+std::optional<FileIdentity> identity_of(const std::string& path);
+
+}  // namespace report

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "report/report_files.hpp"
+
+namespace report {
+namespace {
+
+// Names are in the ANSI code page, as the C library's fopen takes them.
+std::wstring wide(const std::string& name) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
+  return out;
+}
+
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+OpenedLog open_log(const std::string& path) {
+  OpenedLog log;
+  // The logger may be appending meanwhile: share everything.
+  const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A folder cannot be opened as a file: it is refused as one, not as a
+    // file that could not be read.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      log.outcome = LogOpenOutcome::not_regular;
+      return log;
+    }
+    log.code = code;
+    log.outcome = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                      ? LogOpenOutcome::missing
+                      : LogOpenOutcome::failed;
+    return log;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  // A pipe or a character device (NUL, CON) is no file on a disk.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    log.outcome = LogOpenOutcome::not_regular;
+    return log;
+  }
+  if (!GetFileInformationByHandle(handle, &info)) {
+    log.code = GetLastError();
+    CloseHandle(handle);
+    return log;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(handle);
+    log.outcome = LogOpenOutcome::not_regular;
+    return log;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    log.code = ERROR_TOO_MANY_OPEN_FILES;
+    CloseHandle(handle);
+    return log;
+  }
+  log.file = _fdopen(fd, "rb");
+  if (log.file == nullptr) {
+    log.code = ERROR_NOT_ENOUGH_MEMORY;
+    _close(fd);  // closes the handle too
+    return log;
+  }
+  log.outcome = LogOpenOutcome::opened;
+  log.identity = identity_from(info);
+  log.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return log;
+}
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  // No access asked: only the file's information is read. Backup semantics
+  // let a folder be opened too, so that its identity compares as well.
+  const HANDLE handle = CreateFileW(wide(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return identity_from(info);
+}
+
+}  // namespace report
