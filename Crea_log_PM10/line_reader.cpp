@@ -101,9 +101,11 @@ class Reader {
   // Closes the port and opens it again once a second until it works. False
   // when the caller asked to stop meanwhile.
   bool recover(bool announce) {
+    // The reason is the failed operation's, before the close records its own.
+    const errors::SystemError why = port_failure(ports_.entry(port_), setup_.device);
     if (ports_.entry(port_)->open) ports_.close(port_);
     events_.port_state(false);
-    if (announce) events_.notice(port_unavailable_notice(port_));
+    if (announce) events_.notice(port_unavailable_notice(port_, why));
     const std::uint32_t away_since = clock_.milliseconds();
     bool ports_named = false;
     for (;;) {
@@ -154,6 +156,10 @@ class Reader {
 };
 
 }  // namespace
+
+errors::SystemError port_failure(const serial::PortEntry* entry, const std::string& device) {
+  return errors::SystemError{device, entry == nullptr ? 0 : entry->system_error_code};
+}
 
 std::optional<values::Number> LEGGEDASERIALE(serial::PortTable& ports, values::Clock& clock,
                                              std::int32_t port, const ReaderSetup& setup,

@@ -23,9 +23,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "errors/system_error.hpp"
 #include "serial/port_list.hpp"
 #include "serial/port_table.hpp"
 #include "serial/wait_source.hpp"
@@ -75,7 +77,14 @@ struct ReaderSetup {
   // during a call is always announced. The flow may leave it set for good:
   // the reader returns a line only while the port works.
   bool unavailable_notice_shown = false;
+  // The device behind the port when the operator named it by its path
+  // (--port /dev/serial/by-id/...), for the notices; empty otherwise.
+  std::string device{};
 };
+
+// Why a port is not usable, from its entry's last failure: the system's code
+// of the operation that failed, and `device` as what failed.
+errors::SystemError port_failure(const serial::PortEntry* entry, const std::string& device);
 
 // The value of the next complete line by the text-to-number rule, or no value
 // when events.should_stop() asked to stop.

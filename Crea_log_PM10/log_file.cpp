@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "errors/system_error.hpp"
+
 namespace logger {
 
-std::string cannot_write_notice(std::string_view file_name) {
+std::string cannot_write_notice(std::string_view file_name, std::uint32_t reason) {
   return "Attenzione: impossibile scrivere su " + std::string(file_name) +
-         ", i dati restano in memoria";
+         ", i dati restano in memoria" + errors::notice_tail("", reason);
 }
 
 std::string restored_notice(std::string_view file_name, std::uint64_t recovered) {
@@ -15,9 +17,9 @@ std::string restored_notice(std::string_view file_name, std::uint64_t recovered)
          " dati recuperati";
 }
 
-std::string cannot_renew_notice(std::string_view file_name) {
+std::string cannot_renew_notice(std::string_view file_name, std::uint32_t reason) {
   return "Attenzione: impossibile creare un nuovo " + std::string(file_name) +
-         ", i dati restano in memoria";
+         ", i dati restano in memoria" + errors::notice_tail("", reason);
 }
 
 std::string dropped_notice(std::uint64_t dropped) {
@@ -48,6 +50,7 @@ void LogFile::prepare(const values::Answer& choice) {
     storage_.close(log);
     return;
   }
+  note_failure();
   // A missing log that cannot be made now is made by the first append that
   // can open it. An old log that cannot be emptied (another program holds
   // it unshared, a read-only file, a log that takes appends only) must not
@@ -55,13 +58,16 @@ void LogFile::prepare(const values::Answer& choice) {
   if (!renew) return;
   renew_pending_ = true;
   failing_ = true;  // this notice says it all until the log is written again
-  notice_(cannot_renew_notice(shown_name_));
+  notice_(cannot_renew_notice(shown_name_, reason_));
 }
 
 bool LogFile::renewed() {
   if (!renew_pending_) return true;
   const LogStorage::Handle log = storage_.create(name_);
-  if (log == LogStorage::kInvalid) return false;
+  if (log == LogStorage::kInvalid) {
+    note_failure();
+    return false;
+  }
   storage_.close(log);
   renew_pending_ = false;
   return true;
@@ -86,8 +92,12 @@ void LogFile::retry_kept() {
 
 bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
   // Opening also makes the log again when it was deleted or moved away.
-  const LogStorage::Handle log = renewed() ? storage_.open_append(name_) : LogStorage::kInvalid;
-  if (log == LogStorage::kInvalid) return false;
+  if (!renewed()) return false;
+  const LogStorage::Handle log = storage_.open_append(name_);
+  if (log == LogStorage::kInvalid) {
+    note_failure();
+    return false;
+  }
   // A last line left without its end (a crash, another program, a piece of
   // ours that could not be cut off) must not swallow the first new record.
   // Looked at only when this run has not just written the end itself: a
@@ -176,14 +186,20 @@ std::size_t LogFile::write_whole(LogStorage::Handle log, std::string_view bytes)
   const auto length = static_cast<std::int64_t>(bytes.size());
   std::int64_t done = storage_.append(log, bytes);
   if (done == length) return bytes.size();
-  if (done <= 0) return 0;
+  if (done <= 0) {
+    note_failure();
+    return 0;
+  }
 
   std::int64_t end = storage_.end_of_last_append(log);
   const std::int64_t start = end < 0 ? -1 : end - done;
   bool in_one_piece = start >= 0;
   while (done < length) {
     const std::int64_t n = storage_.append(log, bytes.substr(static_cast<std::size_t>(done)));
-    if (n <= 0) break;
+    if (n <= 0) {
+      note_failure();
+      break;
+    }
     const std::int64_t new_end = storage_.end_of_last_append(log);
     in_one_piece = in_one_piece && new_end == end + n;
     end = new_end;
@@ -197,7 +213,7 @@ std::size_t LogFile::write_whole(LogStorage::Handle log, std::string_view bytes)
 void LogFile::tell_outcome(std::size_t recovered) {
   recovered_ += recovered;
   if (kept() > 0) {
-    if (!failing_) notice_(cannot_write_notice(shown_name_));
+    if (!failing_) notice_(cannot_write_notice(shown_name_, reason_));
     failing_ = true;
     return;
   }

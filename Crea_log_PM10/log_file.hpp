@@ -77,6 +77,9 @@ class LogFile {
   std::size_t write_whole(LogStorage::Handle log, std::string_view bytes);
   void tell_outcome(std::size_t recovered);
   void tell_dropped();
+  // Keeps the storage's reason for the operation that just failed, for the
+  // next notice.
+  void note_failure() { reason_ = storage_.last_error(); }
 
   LogStorage& storage_;
   std::function<void(std::string_view)> notice_;
@@ -95,15 +98,18 @@ class LogFile {
   std::uint64_t recovered_ = 0;  // kept records written since the failure
   std::uint64_t dropped_ = 0;    // over the whole run
   std::uint64_t dropped_in_outage_ = 0;
+  std::uint32_t reason_ = 0;  // the system's code for the last failure
 };
 
-// The lines the operator sees about the log:
-// "Attenzione: impossibile scrivere su air-voltage.log, i dati restano in memoria"
-std::string cannot_write_notice(std::string_view file_name);
+// The lines the operator sees about the log. A failure's notice ends with the
+// reason the system gave, when it gave one (errors::notice_tail):
+// "Attenzione: impossibile scrivere su air-voltage.log, i dati restano in
+// memoria (disco pieno)"
+std::string cannot_write_notice(std::string_view file_name, std::uint32_t reason = 0);
 // "Scrittura su air-voltage.log ripristinata: 3 dati recuperati"
 std::string restored_notice(std::string_view file_name, std::uint64_t recovered);
 // "Attenzione: impossibile creare un nuovo air-voltage.log, i dati restano in memoria"
-std::string cannot_renew_notice(std::string_view file_name);
+std::string cannot_renew_notice(std::string_view file_name, std::uint32_t reason = 0);
 // "Attenzione: memoria piena, dati meno recenti scartati: 5"
 std::string dropped_notice(std::uint64_t dropped);
 // "Attenzione: 3 dati non ancora scritti su air-voltage.log: premere di

@@ -52,6 +52,11 @@ class LogStorage {
   virtual bool cut_back(Handle handle, std::int64_t length) = 0;
 
   virtual bool close(Handle handle) = 0;
+
+  // Why the last operation that failed did, as the system said it (errno on
+  // POSIX, GetLastError() on Windows), for the operator's notice; 0 when the
+  // system gave no reason (a FIFO where the log should be).
+  virtual std::uint32_t last_error() const { return 0; }
 };
 
 // The storage of this platform, on the files of the working directory. On

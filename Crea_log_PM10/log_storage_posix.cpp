@@ -42,6 +42,7 @@ class PosixLogStorage final : public LogStorage {
     do {
       n = pread(fd_of(handle), &byte, 1, st.st_size - 1);
     } while (n < 0 && errno == EINTR);
+    if (n < 0) note(errno);
     return n == 1 ? byte : -1;
   }
 
@@ -51,6 +52,7 @@ class PosixLogStorage final : public LogStorage {
     do {
       n = write(fd_of(handle), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
+    if (n < 0) note(errno);
     return n;
   }
 
@@ -72,29 +74,40 @@ class PosixLogStorage final : public LogStorage {
     do {
       rc = ftruncate(fd_of(handle), length);
     } while (rc != 0 && errno == EINTR);
+    if (rc != 0) note(errno);
     return rc == 0;
   }
 
   bool close(Handle handle) override { return handle >= 0 && ::close(fd_of(handle)) == 0; }
 
+  std::uint32_t last_error() const override { return last_error_; }
+
  private:
+  void note(int error_number) { last_error_ = static_cast<std::uint32_t>(error_number); }
+
   // Only a regular file is a log: a FIFO, a socket or a device in its place
   // would swallow records or hold the program. The open does not wait (a
   // FIFO without a reader would hold it); the check comes right after. The
   // flag may stay: reads and writes of a regular file never wait anyway.
-  static Handle open_retrying(const std::string& name, int flags) {
+  Handle open_retrying(const std::string& name, int flags) {
     int fd = -1;
     do {
       fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fd;
+    if (fd < 0) {
+      note(errno);
+      return kInvalid;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      note(0);  // opened, but no file a log can be
       ::close(fd);
       return kInvalid;
     }
     return fd;
   }
+
+  std::uint32_t last_error_ = 0;
 };
 
 }  // namespace

@@ -125,8 +125,11 @@ class Win32LogStorage final : public LogStorage {
     at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(length - 1) >> 32);
     unsigned char byte = 0;
     DWORD read = 0;
-    if (!ReadFile(os_handle(handle), &byte, 1, &read, &at) || read != 1) return -1;
-    return byte;
+    if (!ReadFile(os_handle(handle), &byte, 1, &read, &at)) {
+      last_error_ = GetLastError();
+      return -1;
+    }
+    return read == 1 ? byte : -1;
   }
 
   std::int64_t append(Handle handle, std::string_view bytes) override {
@@ -165,10 +168,14 @@ class Win32LogStorage final : public LogStorage {
     // the same file, shared like the first, may.
     const HANDLE writer =
         ReOpenFile(os_handle(handle), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
-    if (writer == INVALID_HANDLE_VALUE) return false;
+    if (writer == INVALID_HANDLE_VALUE) {
+      last_error_ = GetLastError();
+      return false;
+    }
     LARGE_INTEGER at{};
     at.QuadPart = length;
     const bool done = SetFilePointerEx(writer, at, nullptr, FILE_BEGIN) && SetEndOfFile(writer);
+    if (!done) last_error_ = GetLastError();
     CloseHandle(writer);
     return done;
   }
@@ -176,6 +183,8 @@ class Win32LogStorage final : public LogStorage {
   bool close(Handle handle) override {
     return handle != kInvalid && CloseHandle(os_handle(handle));
   }
+
+  std::uint32_t last_error() const override { return last_error_; }
 
  private:
   // Runs `attempt` (true: it succeeded; false: GetLastError() says why)
@@ -187,6 +196,7 @@ class Win32LogStorage final : public LogStorage {
       if (attempt()) return true;
       const DWORD error = GetLastError();
       if (!win32::tries_again(error, clock_.milliseconds() - started, held_)) {
+        last_error_ = error;
         if (win32::is_hold(error)) held_ = true;  // it outlasted the budget, or did before
         return false;
       }
@@ -197,6 +207,7 @@ class Win32LogStorage final : public LogStorage {
   std::unique_ptr<values::Clock> own_clock_;  // the system storage's
   values::Clock& clock_;
   bool held_ = false;
+  DWORD last_error_ = 0;
 };
 
 }  // namespace

@@ -91,6 +91,7 @@ int acquire(const logger::Options& options) {
   if (options.port) {
     given.port = options.port->is_path() ? serial::bind_device_path(bindings, options.port->path)
                                          : options.port->number;
+    if (options.port->is_path()) given.port_device = options.port->path;
   }
   if (options.log_start) given.log_choice = static_cast<std::int32_t>(*options.log_start);
 

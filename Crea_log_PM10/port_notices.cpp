@@ -2,9 +2,9 @@
 
 namespace logger {
 
-std::string port_unavailable_notice(std::int32_t port) {
+std::string port_unavailable_notice(std::int32_t port, const errors::SystemError& why) {
   return "Attenzione: porta seriale COM" + std::to_string(port) +
-         " non disponibile, nuovo tentativo ogni secondo";
+         " non disponibile, nuovo tentativo ogni secondo" + errors::notice_tail(why);
 }
 
 std::string port_available_notice(std::int32_t port) {

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "errors/system_error.hpp"
 #include "serial/port_list.hpp"
 
 namespace logger {
 
-// "Attenzione: porta seriale COM<n> non disponibile, nuovo tentativo ogni secondo"
-std::string port_unavailable_notice(std::int32_t port);
+// "Attenzione: porta seriale COM<n> non disponibile, nuovo tentativo ogni secondo",
+// followed by the device and the system's reason when known:
+// "... ogni secondo (/dev/serial/by-id/usb-...: permesso negato)".
+std::string port_unavailable_notice(std::int32_t port, const errors::SystemError& why = {});
 
 // "Porta seriale COM<n> di nuovo disponibile"
 std::string port_available_notice(std::int32_t port);

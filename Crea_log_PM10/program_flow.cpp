@@ -231,15 +231,19 @@ class Flow {
   // and the line reader keeps trying it.
   void set_up_port(std::int32_t port) {
     serial::PortTable& ports = parts_.ports;
+    reader_setup_.device = parts_.given.port_device;
     at(statement::open_port);
     const bool opened = ports.open(port);
+    // The first failure says why: what follows it fails for want of a port.
+    errors::SystemError why = port_failure(ports.entry(port), reader_setup_.device);
     at(statement::init_port);
     const bool initialised = ports.init(port, kBaud, kParity, kDataBits, kStopBits);
+    if (opened) why = port_failure(ports.entry(port), reader_setup_.device);
     at(statement::flush_port);
     ports.flush(port);
     station_.set_port_up(opened && initialised);
     if (!opened || !initialised) {
-      screen_.line_output(port_unavailable_notice(port));
+      screen_.line_output(port_unavailable_notice(port, why));
       reader_setup_.unavailable_notice_shown = true;
     }
   }

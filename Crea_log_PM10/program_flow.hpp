@@ -21,6 +21,8 @@ namespace logger {
 struct GivenAnswers {
   std::optional<std::int32_t> port;
   std::optional<std::int32_t> log_choice;
+  // The device the port was given as (a path), for the port's notices.
+  std::string port_device{};
 };
 
 // What MAIN works on; main builds every part and keeps it past MAIN's end.

@@ -341,7 +341,11 @@ class PosixOpener final : public DeviceOpener {
     // included; the terminal's exclusive mark keeps out those that do not
     // lock. The lock comes first so that a refused opener leaves the mark of
     // the holder alone.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up();
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // Refused because another opener holds the lock: the port is in use.
+      if (errno == EWOULDBLOCK) errno = EBUSY;
+      return give_up();
+    }
     if (ioctl(fd, TIOCEXCL) != 0) return give_up();
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

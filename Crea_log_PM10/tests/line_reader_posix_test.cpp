@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -93,7 +94,8 @@ TEST_F(LineReaderPtyTest, LostDeviceIsReopenedAndReadingGoesOn) {
     if (replaced && events.notices.size() == 2) pty->send("34\r\n", false);
   };
   expect_value(34);
-  EXPECT_EQ(events.notices, (std::vector<std::string>{port_unavailable_notice(kPort),
+  // A pty hung up reads as EIO, as a pulled adapter does.
+  EXPECT_EQ(events.notices, (std::vector<std::string>{port_unavailable_notice(kPort, {"", EIO}),
                                                       port_available_notice(kPort)}));
 }
 

@@ -211,11 +211,15 @@ TEST_F(LineReaderTest, SilentLineCostsOneReceivePerSecond) {
   EXPECT_TRUE(clock.sleeps.empty());  // time-outs took their full second already
 }
 
+// The system's code the fake line gives for a read of a device gone away;
+// the notice of the loss carries it.
+const errors::SystemError kLost{"", 22};
+
 TEST_F(LineReaderTest, LostDeviceIsReopenedOnceASecondAndThePartialLineDropped) {
   start_port();
   line.send("12").go_away(3500).send("34\r\n");
   expect_value(34);
-  EXPECT_EQ(events.notices, (std::vector<std::string>{port_unavailable_notice(kPort),
+  EXPECT_EQ(events.notices, (std::vector<std::string>{port_unavailable_notice(kPort, kLost),
                                                       port_available_notice(kPort)}));
   EXPECT_EQ(events.port_states, (std::vector<bool>{false, true}));
   EXPECT_EQ(line.open_failures, 3);  // at 1 s, 2 s and 3 s after the loss; back at 4 s
@@ -245,6 +249,7 @@ TEST_F(LineReaderTest, PortThatFailedAtStartUpIsRetriedWithoutRepeatingTheNotice
     RecordingEvents events(clock);
     ReaderSetup setup;
     setup.unavailable_notice_shown = c.notice_shown;
+    setup.device = "/dev/serial/by-id/usb-x";  // a port given by its path is named by it
     if (c.open_fails) {
       line.unplug(2500);
       EXPECT_FALSE(ports.open(kPort));
@@ -260,7 +265,8 @@ TEST_F(LineReaderTest, PortThatFailedAtStartUpIsRetriedWithoutRepeatingTheNotice
     ASSERT_TRUE(value.has_value());
     EXPECT_TRUE(values::equal(*value, values::Number::of_whole(8)));
     std::vector<std::string> expected;
-    if (!c.notice_shown) expected.push_back(port_unavailable_notice(kPort));
+    // The fake's failed open gives the system's code 2 (no such device).
+    if (!c.notice_shown) expected.push_back(port_unavailable_notice(kPort, {setup.device, 2}));
     expected.push_back(port_available_notice(kPort));
     EXPECT_EQ(events.notices, expected);
     EXPECT_TRUE(ports.entry(kPort)->open);
@@ -273,7 +279,7 @@ TEST_F(LineReaderTest, DeviceThatNeverComesBackIsTriedOnceASecondUntilStopped) {
   line.go_away();
   events.stop_after_ms = 10'000;
   EXPECT_FALSE(read().has_value());
-  EXPECT_EQ(events.notices, std::vector<std::string>{port_unavailable_notice(kPort)});
+  EXPECT_EQ(events.notices, std::vector<std::string>{port_unavailable_notice(kPort, kLost)});
   EXPECT_GE(line.open_failures, 9);
   EXPECT_LE(line.open_failures, 10);
   EXPECT_LE(events.stop_checks, 12);  // no spinning: about one look per second
@@ -322,7 +328,7 @@ TEST_F(LineReaderTest, AfterAMinuteWithoutThePortThePortsPresentAreNamedOnce) {
   line.send("1").go_away(90'000).send("2\r\n");
   const auto value = LEGGEDASERIALE(ports, clock, kPort, setup, present);
   ASSERT_TRUE(value.has_value());
-  EXPECT_EQ(present.notices, (std::vector<std::string>{port_unavailable_notice(kPort),
+  EXPECT_EQ(present.notices, (std::vector<std::string>{port_unavailable_notice(kPort, kLost),
                                                        "Porte seriali presenti ora: COM3, COM7",
                                                        port_available_notice(kPort)}));
   EXPECT_EQ(present.asked, 1);
@@ -334,6 +340,10 @@ TEST_F(LineReaderTest, AfterAMinuteWithoutThePortThePortsPresentAreNamedOnce) {
 TEST(PortNotices, NameThePort) {
   EXPECT_EQ(port_unavailable_notice(0),
             "Attenzione: porta seriale COM0 non disponibile, nuovo tentativo ogni secondo");
+  // The device and the reason go at the end, the text before them unchanged.
+  EXPECT_EQ(port_unavailable_notice(97, {"/dev/serial/by-id/usb-x", 0}),
+            "Attenzione: porta seriale COM97 non disponibile, nuovo tentativo ogni secondo "
+            "(/dev/serial/by-id/usb-x)");
   EXPECT_EQ(port_available_notice(12), "Porta seriale COM12 di nuovo disponibile");
   EXPECT_EQ(present_ports_notice({}), "Porte seriali presenti ora: nessuna");
 }

@@ -51,11 +51,13 @@ class FakeLogStorage final : public logger::LogStorage {
   }
 
   bool close(Handle) override { return true; }
+  std::uint32_t last_error() const override { return error; }
 
   std::string content;
   bool present = false;
   bool refuse_open = false;
   bool refuse_create = false;  // a log that cannot be emptied
+  std::uint32_t error = 0;     // the system's reason the failures give
   std::size_t most_per_write = std::string::npos;
   std::size_t size_limit = std::string::npos;
   std::function<void(FakeLogStorage&)> after_write;

@@ -193,7 +193,9 @@ TEST(LogFilePosix, ARenewOfALogThatTakesAppendsOnlyAddsNothingToItsOldContents) 
   set_append_only(disk.name, false);
   EXPECT_EQ(while_marked, "old\r\n");  // it could be opened for appends, yet nothing was added
   ASSERT_FALSE(disk.notices.empty());
-  EXPECT_EQ(disk.notices[0], logger::cannot_renew_notice("air-voltage.log"));
+  EXPECT_EQ(disk.notices[0],
+            "Attenzione: impossibile creare un nuovo air-voltage.log, i dati restano in memoria "
+            "(operazione non permessa)");
 
   disk.log.append(record(2));
   EXPECT_EQ(read_file(disk.name), record(1) + "\r\n" + record(2) + "\r\n");

@@ -24,8 +24,11 @@ using log_test::read_file;
 using log_test::write_file;
 using values::Number;
 
+// The tests that cannot write put a directory where the log should be; the
+// notice says so.
 const std::string kWarning =
-    "Attenzione: impossibile scrivere su air-voltage.log, i dati restano in memoria";
+    "Attenzione: impossibile scrivere su air-voltage.log, i dati restano in memoria (" +
+    std::string(log_test::directory_in_the_way_reason()) + ")";
 
 std::string restored(int count) {
   return "Scrittura su air-voltage.log ripristinata: " + std::to_string(count) + " dati recuperati";

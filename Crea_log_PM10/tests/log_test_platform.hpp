@@ -7,4 +7,8 @@ namespace log_test {
 // do not keep concurrent appends whole the way Windows does.
 bool running_under_wine();
 
+// The reason the system gives for a write to a directory where the log
+// should be, in the words of the operator's notices.
+const char* directory_in_the_way_reason();
+
 }  // namespace log_test

@@ -4,4 +4,6 @@ namespace log_test {
 
 bool running_under_wine() { return false; }
 
+const char* directory_in_the_way_reason() { return "si tratta di una cartella"; }  // EISDIR
+
 }  // namespace log_test

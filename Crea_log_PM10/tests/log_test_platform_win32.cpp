@@ -9,4 +9,6 @@ bool running_under_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+const char* directory_in_the_way_reason() { return "accesso negato"; }  // ERROR_ACCESS_DENIED
+
 }  // namespace log_test

@@ -45,6 +45,26 @@ TEST_F(LogWriteTest, AWriteThatCannotFinishIsCutOffAndTheRecordKept) {
   EXPECT_EQ(notices_.back(), "Scrittura su air-voltage.log ripristinata: 1 dati recuperati");
 }
 
+// The notice of each outage ends with the reason of the failure that began
+// it, never with the one of an earlier outage.
+TEST_F(LogWriteTest, AnOutagesNoticeEndsWithTheReasonOfItsOwnFailure) {
+  storage_.size_limit = 0;
+  storage_.error = 4242;  // a code neither platform words: its number is the reason
+  log_.append("1");
+  storage_.size_limit = std::string::npos;
+  storage_.error = 0;
+  log_.append("2");
+  storage_.refuse_open = true;
+  storage_.error = 4343;
+  log_.append("3");
+  const std::string warning =
+      "Attenzione: impossibile scrivere su air-voltage.log, i dati restano in memoria";
+  EXPECT_EQ(notices_, (std::vector<std::string>{
+                          warning + " (errore di sistema 4242)",
+                          "Scrittura su air-voltage.log ripristinata: 1 dati recuperati",
+                          warning + " (errore di sistema 4343)"}));
+}
+
 TEST_F(LogWriteTest, APieceFollowedByAnotherWritersBytesIsLeftButTheRecordStartsAfresh) {
   storage_.size_limit = 40;
   log_.append("2020-02-12 14:26:06 , 1.00");
