@@ -222,8 +222,9 @@ TEST(ProgramFlow, APortLostAndBackIsToldAndTheBrokenLineDropped) {
 
   EXPECT_EQ(bench.run(), 0);
 
+  const errors::SystemError lost{"", 22};  // the fake's read of a device gone away
   EXPECT_EQ(bench.shown_after_answers(),
-            (std::vector<std::string>{record("1.00") + kEcho, port_unavailable_notice(kPort),
+            (std::vector<std::string>{record("1.00") + kEcho, port_unavailable_notice(kPort, lost),
                                       port_available_notice(kPort), record("5.00") + kEcho}));
   EXPECT_EQ(bench.storage.content, record("1.00") + "\r\n" + record("5.00") + "\r\n");
   EXPECT_GE(bench.line.open_failures, 1);
