@@ -4,6 +4,7 @@
 // interactive one: two questions, then the acquisition.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +28,7 @@
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
+#include "console/screen/terminal.hpp"
 #include "report/report.hpp"
 #include "serial/device.hpp"
 #include "serial/port_bindings.hpp"
@@ -50,11 +52,12 @@ void note_rescue(logger::FlowParts& parts, std::size_t rescued) {
   parts.station->set_log(parts.log.writable(), parts.log.kept());
 }
 
-int end_sequence(logger::FlowParts& parts, console::OutsideEnd& outside, int exit_status) {
+int end_sequence(logger::FlowParts& parts, console::Terminal& terminal,
+                 console::OutsideEnd& outside, int exit_status) {
   parts.log.retry_kept();
   parts.dialogue.console.end_on_fresh_line();
   std::fflush(nullptr);
-  console::restore_console();
+  terminal.restore();
   parts.ports.close_all();
   const std::size_t kept = parts.log.kept();
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
@@ -95,8 +98,9 @@ int acquire(const logger::Options& options) {
   }
   if (options.log_start) given.log_choice = static_cast<std::int32_t>(*options.log_start);
 
-  console::Console* screen = console::setup_console();
-  if (screen == nullptr) return 1;  // the report is on standard error
+  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  if (!terminal) return 1;  // the report is on standard error
+  console::Console* screen = &terminal->console();
   logger::end_timed_waits_when_due();
   // Static: the interruption handlers keep pointers to them, and may run
   // while the process ends after main has returned.
@@ -105,7 +109,7 @@ int acquire(const logger::Options& options) {
   console::install_interruption_handlers(break_flag, outside);
 
   const auto clock = values::make_system_clock();
-  const auto input = console::make_console_input_device(*clock);
+  const auto input = console::make_console_input_device(*terminal, *clock);
   console::EndRequest end(outside);
   console::CallLevels levels;
   console::Keyboard keyboard(*input, *clock, break_flag, end);
@@ -119,7 +123,7 @@ int acquire(const logger::Options& options) {
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
   parts.station = &station;
 
-  const int status = end_sequence(parts, outside, run(parts));
+  const int status = end_sequence(parts, *terminal, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its
   // number, as for any program the signal ends.
   if (const int signal_number = outside.signal_number()) {

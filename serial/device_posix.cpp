@@ -26,6 +26,7 @@
 #include "serial/device_path.hpp"
 #include "serial/error_codes.hpp"
 #include "serial/read_wait.hpp"
+#include "signals/program_signals_posix.hpp"
 
 namespace serial {
 namespace {
@@ -72,17 +73,6 @@ std::int64_t monotonic_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The signals the console's lifetime handles (Ctrl+Break and the ending
-// signals). Their handlers only raise flags that the wait source reads; kept
-// blocked from that reading until the wait itself, a signal that comes in
-// between cannot be missed: ppoll lets it through and returns at once.
-sigset_t program_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) sigaddset(&set, signal_number);
-  return set;
 }
 
 // One ppoll on the port and the source; the signals open only inside it.
@@ -224,9 +214,9 @@ class PosixDevice final : public Device {
   }
 
   ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
-    static const sigset_t signals = program_signals();
+    static const sigset_t handled = signals::handled_signals();
     sigset_t open_mask;
-    if (sigprocmask(SIG_BLOCK, &signals, &open_mask) != 0) return read(buffer);
+    if (sigprocmask(SIG_BLOCK, &handled, &open_mask) != 0) return read(buffer);
     PortAndSourceWait system(fd_, open_mask);
     const WaitEnd end = wait_for_port(system, source, limit_ms_);
     sigprocmask(SIG_SETMASK, &open_mask, nullptr);
@@ -373,9 +363,9 @@ DeviceOpener& system_device_opener() {
 }
 
 bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
-  static const sigset_t signals = program_signals();
+  static const sigset_t handled = signals::handled_signals();
   sigset_t open_mask;
-  if (sigprocmask(SIG_BLOCK, &signals, &open_mask) != 0) return true;
+  if (sigprocmask(SIG_BLOCK, &handled, &open_mask) != 0) return true;
   PortAndSourceWait system(-1, open_mask);  // poll() passes over a negative descriptor
   const WaitEnd end = wait_for_port(system, source, limit_ms);
   sigprocmask(SIG_SETMASK, &open_mask, nullptr);

@@ -1,13 +1,14 @@
 #pragma once
 // The narrow interface through which the keyboard reads the console's input:
 // one console input event at a time, never waiting. Each platform has one
-// back end over the console set up by setup_console(); tests use a fake.
+// back end over the Terminal that main owns; tests use a fake.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "console/keyboard/keys_event.hpp"
+#include "console/screen/terminal.hpp"
 #include "values/clock.hpp"
 
 namespace console {
@@ -27,8 +28,8 @@ class InputDevice {
   virtual std::optional<std::uint32_t> due_in_ms() { return std::nullopt; }
 };
 
-// The input of the console that setup_console() opened; `clock` stamps the
-// bytes of a terminal (the key decoder tells Esc from Alt+key by time).
-std::unique_ptr<InputDevice> make_console_input_device(values::Clock& clock);
+// The input of `terminal`, which must outlive it; `clock` stamps the bytes
+// of a terminal (the key decoder tells Esc from Alt+key by time).
+std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock& clock);
 
 }  // namespace console

@@ -4,18 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
-
-#include "console/screen/terminal_posix.hpp"
 
 namespace console {
 
-TerminalInputDevice::TerminalInputDevice(std::function<int()> fd, values::Clock& clock,
-                                         std::function<std::size_t()> cooked_bytes)
-    : fd_(std::move(fd)), clock_(clock), cooked_bytes_(std::move(cooked_bytes)) {}
+TerminalInputDevice::TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes)
+    : fd_(fd), clock_(clock), cooked_bytes_(cooked_bytes) {}
 
 void TerminalInputDevice::read_waiting_bytes() {
-  const int fd = fd_();
+  const int fd = fd_;
   if (fd < 0) return;
   char buffer[256];
   std::string bytes;
@@ -31,7 +27,7 @@ void TerminalInputDevice::read_waiting_bytes() {
   }
   // Keys typed before set-up went through the terminal's line editing,
   // which turned Enter (CR) into LF; give them back their Enter.
-  const std::size_t cooked = cooked_bytes_();
+  const std::size_t cooked = cooked_bytes_;
   for (std::size_t i = 0; i < bytes.size() && bytes_read_ + i < cooked; ++i) {
     if (bytes[i] == '\n') bytes[i] = '\r';
   }
@@ -59,9 +55,9 @@ std::optional<std::uint32_t> TerminalInputDevice::due_in_ms() {
   return decoder_.due_in_ms(clock_.milliseconds());
 }
 
-std::unique_ptr<InputDevice> make_console_input_device(values::Clock& clock) {
-  return std::make_unique<TerminalInputDevice>([] { return terminal_fd(); }, clock,
-                                               [] { return terminal_cooked_bytes(); });
+std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock& clock) {
+  return std::make_unique<TerminalInputDevice>(static_cast<int>(terminal.input_handle()), clock,
+                                               terminal.cooked_bytes());
 }
 
 }  // namespace console

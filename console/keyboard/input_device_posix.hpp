@@ -2,8 +2,8 @@
 // The POSIX back end of the console input: the bytes waiting on the
 // terminal, decoded into keys. Shared with its tests, which run it on a pty.
 
-#include <deque>
-#include <functional>
+#include <cstddef>
+#include <vector>
 
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/terminal_key_decoder.hpp"
@@ -13,23 +13,20 @@ namespace console {
 
 class TerminalInputDevice : public InputDevice {
  public:
-  // `fd` gives the terminal's descriptor at each reading (it is opened by
-  // the console set-up, possibly after this object is made); not owned.
-  // `cooked_bytes` gives how many of the first bytes read were typed while
-  // the terminal still edited lines: a line feed among them is Enter.
-  TerminalInputDevice(
-      std::function<int()> fd, values::Clock& clock,
-      std::function<std::size_t()> cooked_bytes = [] { return std::size_t{0}; });
+  // Reads `fd`, the terminal's descriptor (raw, VMIN = 0 and VTIME = 0; not
+  // owned; -1: no terminal). The first `cooked_bytes` bytes read were typed
+  // while the terminal still edited lines: a line feed among them is Enter.
+  TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes = 0);
   std::optional<InputEvent> next_event() override;
-  std::intptr_t wait_handle() override { return fd_(); }
+  std::intptr_t wait_handle() override { return fd_; }
   std::optional<std::uint32_t> due_in_ms() override;
 
  private:
   void read_waiting_bytes();
 
-  std::function<int()> fd_;
+  int fd_;
   values::Clock& clock_;
-  std::function<std::size_t()> cooked_bytes_;
+  std::size_t cooked_bytes_;
   std::size_t bytes_read_ = 0;
   TerminalKeyDecoder decoder_;
   std::vector<InputEvent> decoded_;

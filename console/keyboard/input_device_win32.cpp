@@ -8,7 +8,6 @@
 
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/win32_key_mapping.hpp"
-#include "console/screen/console_handles_win32.hpp"
 
 namespace console {
 
@@ -38,10 +37,12 @@ InputEvent translate(const INPUT_RECORD& record) {
 
 class ConsoleInputDevice : public InputDevice {
  public:
+  explicit ConsoleInputDevice(HANDLE input) : input_(input) {}
+
   std::optional<InputEvent> next_event() override {
     if (next_ == count_) {
       next_ = count_ = 0;
-      const HANDLE input = console_input_handle();
+      const HANDLE input = input_;
       if (input == INVALID_HANDLE_VALUE) return std::nullopt;
       // A wait that returns at once: some consoles (Wine's on a terminal)
       // take in what was typed only when the program waits for input.
@@ -60,8 +61,7 @@ class ConsoleInputDevice : public InputDevice {
 
   // Signalled while input events wait; the console keeps none half-read.
   std::intptr_t wait_handle() override {
-    const HANDLE input = console_input_handle();
-    return input == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(input);
+    return input_ == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(input_);
   }
   std::optional<std::uint32_t> due_in_ms() override {
     if (next_ < count_) return 0;
@@ -69,6 +69,7 @@ class ConsoleInputDevice : public InputDevice {
   }
 
  private:
+  HANDLE input_;
   INPUT_RECORD records_[batch] = {};
   DWORD next_ = 0;
   DWORD count_ = 0;
@@ -76,8 +77,10 @@ class ConsoleInputDevice : public InputDevice {
 
 }  // namespace
 
-std::unique_ptr<InputDevice> make_console_input_device(values::Clock&) {
-  return std::make_unique<ConsoleInputDevice>();
+std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock&) {
+  const std::intptr_t handle = terminal.input_handle();
+  return std::make_unique<ConsoleInputDevice>(handle == -1 ? INVALID_HANDLE_VALUE
+                                                           : reinterpret_cast<HANDLE>(handle));
 }
 
 }  // namespace console

@@ -8,7 +8,8 @@
 #include <atomic>
 
 #include "console/lifetime/break_flag.hpp"
-#include "console/screen/console.hpp"
+#include "console/screen/terminal.hpp"
+#include "signals/program_signals_posix.hpp"
 
 namespace console {
 
@@ -31,7 +32,7 @@ extern "C" void on_ending_signal(int signal_number) {
   OutsideEnd* outside = g_outside.load();
   if (outside != nullptr && outside->raise_signal(signal_number)) return;
   // Again while it ends (or before the program is there): at once.
-  restore_console_from_signal();
+  restore_terminal_from_signal();
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -54,10 +55,10 @@ void install(int signal_number, void (*handler)(int), int flags) {
 void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   g_flag.store(&flag);
   g_outside.store(&outside);
-  install(SIGQUIT, on_quit_signal, SA_RESTART);
+  install(signals::kBreakSignal, on_quit_signal, SA_RESTART);
   // No SA_RESTART: a wait the signal interrupts returns, so the program
   // notices the end soon.
-  for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+  for (const int signal_number : signals::kEndingSignals) {
     install(signal_number, on_ending_signal, SA_NODEFER);
   }
   install(SIGPIPE, SIG_IGN, 0);

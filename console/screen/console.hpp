@@ -1,8 +1,7 @@
 #pragma once
 // The program's console: clear screen, set cursor, console write, line
 // output and error stream output on a Screen, each shown on the device
-// before it returns. And the one real console of the process: its set-up
-// before the program's logic runs and its restore in the end sequence.
+// before it returns (the device is the Terminal's, terminal.hpp).
 
 #include <string>
 #include <string_view>
@@ -67,23 +66,5 @@ enum class ConsoleFailure { kAllocate, kOutput, kInput };
 // The start-up failure report, byte for byte: CR LF, "Unrecoverable error
 // 10001: ", the text of the failure, CR LF.
 std::string console_failure_report(ConsoleFailure failure);
-
-// Sets up the process's console (Windows: the console buffer and input;
-// POSIX: the controlling terminal /dev/tty, never standard input or output)
-// and returns it; it stays valid until the process ends, since the signal
-// and control-event handlers' terminal restore works on the same state. On
-// failure writes console_failure_report() on standard error and returns
-// nullptr; the caller then exits with status 1.
-Console* setup_console();
-
-// Shows what is pending and puts the console back as set-up found it (the
-// content and the cursor stay). Idempotent; does nothing before set-up.
-void restore_console();
-
-// The same from a signal handler: async-signal-safe (only write() and
-// tcsetattr() of state saved at set-up, no allocation, no locks); pending
-// changes are not shown. Idempotent, and safe to combine with
-// restore_console() in either order.
-void restore_console_from_signal();
 
 }  // namespace console

@@ -3,7 +3,7 @@
 
 namespace console {
 
-// Called after restore_console(), with whether the run wrote a report on the
+// Called after the terminal's restore, with whether the run wrote a report on the
 // error stream or ends with exit status 1. On Windows, when the program is
 // the only process of its console (started from Explorer, a shortcut or the
 // Task Scheduler: the window closes as the process ends), such a run shows

@@ -1,5 +1,5 @@
 // Holding the console window open on Windows: a fresh pair of console
-// handles, since restore_console() has closed the output handle of set-up.
+// handles, since the terminal's restore has closed the output handle of set-up.
 
 #include <windows.h>
 

@@ -32,7 +32,7 @@ DWORD restored_input_mode(DWORD found);
 // or for a size no screen can have.
 std::optional<ScreenSize> changed_size(COORD shown, COORD now);
 
-// What restore_console() puts back of what set-up found: the buffer size and
+// What the terminal's restore puts back of what set-up found: the buffer size and
 // the window only while the buffer is still as set-up left it, so that a
 // size the operator chose while the program ran is kept.
 bool puts_back_geometry(COORD left_by_setup, COORD now);

@@ -13,6 +13,7 @@
 #include "console/screen/console_handles_win32.hpp"
 #include "console/screen/console_modes_win32.hpp"
 #include "console/screen/screen_device.hpp"
+#include "console/screen/terminal.hpp"
 
 namespace console {
 namespace {
@@ -161,14 +162,14 @@ void take_window(Screen& screen, const SMALL_RECT& window) {
 
 }  // namespace
 
-HANDLE console_input_handle() { return g_in; }
-
 void set_control_event_function(ControlEventFunction function) {
   g_control_event_function.store(function);
 }
 
-Console* setup_console() {
-  if (g_console) return &*g_console;
+namespace {
+
+Console* set_up() {
+  if (g_console) return nullptr;  // one terminal at a time
   // ERROR_ACCESS_DENIED: the process has a console already (one without a
   // window of its own, as in a terminal under Wine).
   if (GetConsoleWindow() == nullptr && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED) {
@@ -217,7 +218,7 @@ Console* setup_console() {
   return &*g_console;
 }
 
-void restore_console() {
+void restore_all() {
   if (!g_console || g_restored) return;
   g_restored = true;
   g_console->show();
@@ -230,15 +231,33 @@ void restore_console() {
         static_cast<SHORT>(g_saved_info.srWindow.Bottom - g_saved_info.srWindow.Top)};
     SetConsoleWindowInfo(g_out, TRUE, &window);
   }
-  restore_console_from_signal();
+  restore_terminal_from_signal();
   CloseHandle(g_out);
   g_out = INVALID_HANDLE_VALUE;
   SetConsoleCtrlHandler(on_control_event, FALSE);
 }
 
+// The console of the process, set up by set_up(): the buffer and the input.
+class ConsoleTerminal final : public Terminal {
+ public:
+  ~ConsoleTerminal() override { restore(); }
+  Console& console() override { return *g_console; }
+  std::intptr_t input_handle() const override {
+    return g_in == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(g_in);
+  }
+  void restore() override { restore_all(); }
+};
+
+}  // namespace
+
+std::unique_ptr<Terminal> open_terminal() {
+  if (set_up() == nullptr) return nullptr;
+  return std::make_unique<ConsoleTerminal>();
+}
+
 // Windows has no signals; what another thread may safely put back is the
 // input mode.
-void restore_console_from_signal() {
+void restore_terminal_from_signal() {
   if (!g_input_mode_set.exchange(false)) return;
   if (g_have_saved_input_mode) SetConsoleMode(g_in, win32::restored_input_mode(g_saved_input_mode));
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class PtyInput : public ::testing::Test {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(slave_, TCSANOW, &raw);
+    device.emplace(slave_, clock);
   }
   void TearDown() override {
     if (master_ >= 0) ::close(master_);
@@ -46,14 +48,14 @@ class PtyInput : public ::testing::Test {
   // Every key the device gives now.
   std::vector<int> keys_now() {
     std::vector<int> got;
-    while (auto e = device.next_event()) got.push_back(e->is_key() ? e->key : -1);
+    while (auto e = device->next_event()) got.push_back(e->is_key() ? e->key : -1);
     return got;
   }
 
   int master_ = -1;
   int slave_ = -1;
   FakeClock clock;
-  TerminalInputDevice device{[this] { return slave_; }, clock};
+  std::optional<TerminalInputDevice> device;  // on the pty, made by SetUp
 };
 
 TEST_F(PtyInput, DecodesWhatTheTerminalSends) {
@@ -62,22 +64,22 @@ TEST_F(PtyInput, DecodesWhatTheTerminalSends) {
       "c\r");
   EXPECT_EQ(keys_now(),
             (std::vector<int>{'1', keys::backspace, 0x82, keys::left, keys::alt_c, keys::enter}));
-  EXPECT_FALSE(device.next_event().has_value());
+  EXPECT_FALSE(device->next_event().has_value());
 }
 
 TEST_F(PtyInput, ASplitSequenceDecodesAsOneAndALoneEscWaitsItsTime) {
-  EXPECT_EQ(device.wait_handle(), slave_);  // what the acquisition's wait watches
+  EXPECT_EQ(device->wait_handle(), slave_);  // what the acquisition's wait watches
   send("\x1b");
   EXPECT_TRUE(keys_now().empty());
-  EXPECT_EQ(device.due_in_ms(), TerminalKeyDecoder::escape_wait_ms);
+  EXPECT_EQ(device->due_in_ms(), TerminalKeyDecoder::escape_wait_ms);
   clock.now += 10;
   send("[D");
   EXPECT_EQ(keys_now(), std::vector<int>{keys::left});
-  EXPECT_EQ(device.due_in_ms(), std::nullopt);
+  EXPECT_EQ(device->due_in_ms(), std::nullopt);
   send("\x1b");
   EXPECT_TRUE(keys_now().empty());
   clock.now += TerminalKeyDecoder::escape_wait_ms;
-  EXPECT_EQ(device.due_in_ms(), 0u);  // a wait ends at once to complete it
+  EXPECT_EQ(device->due_in_ms(), 0u);  // a wait ends at once to complete it
   EXPECT_EQ(keys_now(), std::vector<int>{keys::escape});
 }
 
@@ -108,8 +110,7 @@ TEST(PtyTypedAhead, EnterTypedWhileTheTerminalEditedLinesIsStillEnter) {
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
 
   FakeClock clock;
-  TerminalInputDevice device{[slave] { return slave; }, clock,
-                             [cooked] { return static_cast<std::size_t>(cooked); }};
+  TerminalInputDevice device{slave, clock, static_cast<std::size_t>(cooked)};
   std::vector<int> got;
   while (auto e = device.next_event()) got.push_back(e->is_key() ? e->key : -1);
   EXPECT_EQ(got, (std::vector<int>{'1', keys::enter, '2', keys::enter, '3', keys::ctrl_enter}));
@@ -118,7 +119,7 @@ TEST(PtyTypedAhead, EnterTypedWhileTheTerminalEditedLinesIsStillEnter) {
 }
 
 TEST_F(PtyInput, NoTerminalGivesNothing) {
-  TerminalInputDevice closed{[] { return -1; }, clock};
+  TerminalInputDevice closed{-1, clock};
   EXPECT_FALSE(closed.next_event().has_value());
 }
 

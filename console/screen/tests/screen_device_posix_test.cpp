@@ -1,5 +1,5 @@
 // The terminal back end on a real pty that a child process takes as its
-// controlling terminal (setup_console() opens /dev/tty, never stdin).
+// controlling terminal (the terminal is /dev/tty, never stdin).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "console/screen/console.hpp"
-#include "console/screen/terminal_posix.hpp"
+#include "console/screen/terminal.hpp"
 
 namespace console {
 namespace {
@@ -62,16 +63,17 @@ TEST(TerminalBackEnd, RawWhileSetUpAndTheModesComeBackFromASignalHandlerRestore)
   const auto [status, received] = in_terminal([](int slave) {
     termios before{};
     tcgetattr(slave, &before);
-    Console* console = setup_console();
-    if (console == nullptr) return 10;
+    const std::unique_ptr<Terminal> terminal = open_terminal();
+    if (!terminal) return 10;
+    if (open_terminal()) return 13;  // one at a time
     termios raw{};
-    tcgetattr(terminal_fd(), &raw);
+    tcgetattr(static_cast<int>(terminal->input_handle()), &raw);
     if (raw.c_lflag & (ICANON | ECHO | ISIG) || raw.c_iflag & (IXON | ICRNL)) return 11;
-    console->clear_screen();
-    console->line_output("ok\x1b");
-    restore_console_from_signal();
-    restore_console_from_signal();
-    restore_console();  // after the signal's restore: nothing more to do
+    terminal->console().clear_screen();
+    terminal->console().line_output("ok\x1b");
+    restore_terminal_from_signal();
+    restore_terminal_from_signal();
+    terminal->restore();  // after the signal's restore: nothing more to do
     termios after{};
     tcgetattr(slave, &after);
     return same_modes(before, after) ? 0 : 12;

@@ -23,6 +23,7 @@
 #include "console/lifetime/cancellation.hpp"
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
+#include "console/screen/terminal.hpp"
 
 namespace {
 
@@ -38,13 +39,14 @@ std::string answer_text(const values::Answer& answer) {
 
 int main(int argc, char** argv) {
   const int statement = argc > 1 ? std::atoi(argv[1]) : 21;
-  console::Console* screen = console::setup_console();
-  if (screen == nullptr) return 1;
+  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  if (!terminal) return 1;
+  console::Console* screen = &terminal->console();
   static console::BreakFlag flag;
   static console::OutsideEnd outside;
   console::install_interruption_handlers(flag, outside);
   const auto clock = values::make_system_clock();
-  const auto input = console::make_console_input_device(*clock);
+  const auto input = console::make_console_input_device(*terminal, *clock);
   console::EndRequest end(outside);
   console::CallLevels levels;
   console::Keyboard keyboard(*input, *clock, flag, end);
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
   const auto finish = [&](int status) {
     screen->end_on_fresh_line();
     std::fflush(nullptr);
-    console::restore_console();
+    terminal->restore();
     outside.mark_ended();
     if (const int signal_number = outside.signal_number()) {
       std::signal(signal_number, SIG_DFL);

@@ -14,10 +14,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
+#include "console/screen/terminal.hpp"
 
 namespace {
 
@@ -42,7 +44,8 @@ COORD buffer_size() {
   return info.dwSize;
 }
 
-int resize(console::Console& console, const char* file) {
+int resize(console::Terminal& terminal, const char* file) {
+  console::Console& console = terminal.console();
   std::FILE* out = std::fopen(file, "w");
   if (out == nullptr) return 2;
   std::fprintf(out, "running %lx\n", static_cast<unsigned long>(input_mode()));
@@ -54,7 +57,7 @@ int resize(console::Console& console, const char* file) {
   CloseHandle(buffer);
   console.line_output("after");
   std::fprintf(out, "screen %d %d\n", console.screen().cols(), console.screen().rows());
-  console::restore_console();
+  terminal.restore();
   const COORD end = buffer_size();
   std::fprintf(out, "end %d %d\n", end.X, end.Y);
   std::fprintf(out, "restored %lx\n", static_cast<unsigned long>(input_mode()));
@@ -67,12 +70,12 @@ int resize(console::Console& console, const char* file) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string mode = argv[1];
-  console::Console* console = console::setup_console();
-  if (console == nullptr) return 1;
-  if (mode == "resize" && argc == 3) return resize(*console, argv[2]);
+  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  if (!terminal) return 1;
+  if (mode == "resize" && argc == 3) return resize(*terminal, argv[2]);
   if (mode != "hold" && mode != "quiet") return 2;
-  console->error_output("\r\nError BASE/1003  Variable does not exist: ABC\r\n");
-  console::restore_console();
+  terminal->console().error_output("\r\nError BASE/1003  Variable does not exist: ABC\r\n");
+  terminal->restore();
   console::hold_console_before_exit(mode == "hold");
   return 1;
 }

@@ -14,10 +14,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/screen/console.hpp"
+#include "console/screen/terminal.hpp"
 #include "values/clock.hpp"
 
 namespace {
@@ -104,12 +106,12 @@ bool run(console::Console& console, std::string_view op) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  console::Console* console = console::setup_console();
-  if (console == nullptr) return 1;
+  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  if (!terminal) return 1;
   int status = 0;
   for (int i = 1; i < argc && status == 0; ++i) {
-    if (!run(*console, argv[i])) status = 2;
+    if (!run(terminal->console(), argv[i])) status = 2;
   }
-  console::restore_console();
+  terminal->restore();
   return status;
 }

@@ -9,9 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "console/screen/console.hpp"
+#include "console/screen/terminal.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -31,12 +33,12 @@ int main(int argc, char** argv) {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(n), &written, nullptr);
 
-  console::Console* set_up = console::setup_console();
-  if (set_up == nullptr) return 1;
-  console::Console& console = *set_up;
+  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  if (!terminal) return 1;
+  console::Console& console = terminal->console();
   console.clear_screen();
   console.set_cursor(0, 0);
   for (int i = 1; i <= lines; ++i) console.line_output("line " + std::to_string(i));
-  console::restore_console();
+  terminal->restore();
   return 0;
 }

@@ -1,0 +1,178 @@
+// The screen device of a POSIX terminal.
+
+#include "console/screen/terminal_device_posix.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/screen/cp437.hpp"
+
+namespace console::posix {
+namespace {
+
+// The console's palette has blue in bit 0 and red in bit 2; ANSI the reverse.
+int ansi_colour(int console_colour) {
+  return ((console_colour & 1) << 2) | (console_colour & 2) | ((console_colour & 4) >> 2);
+}
+
+// A cell's character as the terminal may receive it: never a control
+// character, never half a surrogate pair.
+char32_t printable(char16_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return ch;  // nearly every cell: tested first
+  if (ch < 0x20) return cp437_to_unicode(static_cast<std::uint8_t>(ch));
+  if (ch == 0x7F) return cp437_to_unicode(0x7F);
+  if ((ch >= 0x80 && ch < 0xA0) || (ch >= 0xD800 && ch <= 0xDFFF)) return U'\uFFFD';
+  return ch;
+}
+
+// The decimal digits of a number >= 0 in an escape sequence; a formatting
+// call cost more than the rest of a cursor move.
+void append_decimal(std::string& out, int value) {
+  char digits[10];
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  out.append(digits + start, sizeof digits - start);
+}
+
+// Writes the UTF-8 form of a character of the Basic Multilingual Plane at
+// `out` (room for 3 bytes) and gives its length.
+std::size_t put_utf8(char* out, char32_t ch) {
+  if (ch < 0x80) {
+    out[0] = static_cast<char>(ch);
+    return 1;
+  }
+  if (ch < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (ch >> 6));
+    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (ch >> 12));
+  out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+  return 3;
+}
+
+}  // namespace
+
+TerminalDevice::TerminalDevice(int fd, ScreenSize size, bool errors_to_screen,
+                               std::atomic<bool>& resized)
+    : fd_(fd), size_(size), errors_to_screen_(errors_to_screen), resized_(resized) {}
+
+void TerminalDevice::show(const Screen& screen, const Damage& damage) {
+  out_.clear();
+  const int last_row = screen.rows() - 1;
+  if (damage.all) forget_state();
+  if (damage.scroll > 0) {
+    // The terminal's own scrolling: line feeds on the last row move every
+    // row up and give blank rows in the colours in force, the defaults.
+    set_attr(kStandardAttr);
+    if (row_ == last_row && col_ >= 0) {
+      out_ += '\r';
+    } else {
+      move_to(last_row, 0);
+    }
+    out_.append(static_cast<std::size_t>(damage.scroll), '\n');
+    row_ = last_row;
+    col_ = 0;
+  }
+  for (int r = damage.top; r <= damage.bottom; ++r) {
+    const Span span = screen.dirty_span(r);
+    if (span.empty()) continue;
+    move_to(r, span.first);
+    // The characters are gathered in a block and appended a block at a
+    // time: appending byte by byte checked the string's room per byte.
+    char block[256];
+    std::size_t used = 0;
+    for (int c = span.first; c <= span.last; ++c) {
+      const Cell cell = screen.cell(r, c);
+      if (cell.attr != attr_) {
+        out_.append(block, used);
+        used = 0;
+        set_attr(cell.attr);
+      }
+      used += put_utf8(block + used, printable(cell.ch));
+      if (used > sizeof block - 3) {
+        out_.append(block, used);
+        used = 0;
+      }
+    }
+    out_.append(block, used);
+    col_ = span.last + 1;
+    if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
+  }
+  move_to(screen.cursor_row(), screen.cursor_col());
+  write_all(fd_, out_);
+}
+
+void TerminalDevice::bell() { write_all(fd_, "\a"); }
+
+std::optional<ScreenSize> TerminalDevice::resized() {
+  if (!resized_.exchange(false)) return std::nullopt;
+  if (const auto size = window_size(fd_)) size_ = *size;
+  forget_state();
+  return size_;
+}
+
+void TerminalDevice::write_error_stream(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+
+void TerminalDevice::forget_state() {
+  row_ = col_ = -1;
+  attr_ = -1;
+}
+
+void TerminalDevice::move_to(int row, int col) {
+  if (row == row_ && col == col_) return;
+  if (row == row_ && col == 0 && col_ >= 0) {
+    out_ += '\r';
+  } else {
+    out_ += "\x1b[";
+    append_decimal(out_, row + 1);
+    out_ += ';';
+    append_decimal(out_, col + 1);
+    out_ += 'H';
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void TerminalDevice::set_attr(std::uint8_t attr) {
+  if (attr == attr_) return;
+  attr_ = attr;
+  if (attr == kStandardAttr) {
+    // Light grey on black is the terminal's own default colours, so the
+    // program looks right on light and dark terminals alike.
+    out_ += "\x1b[0m";
+    return;
+  }
+  const int fg = attr & 0x0F;
+  const int bg = attr >> 4;
+  out_ += "\x1b[";
+  append_decimal(out_, ((fg & 8) ? 90 : 30) + ansi_colour(fg & 7));
+  out_ += ';';
+  append_decimal(out_, ((bg & 8) ? 100 : 40) + ansi_colour(bg & 7));
+  out_ += 'm';
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that went away: nothing to be done
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+std::optional<ScreenSize> window_size(int fd) {
+  struct winsize ws {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return ScreenSize{ws.ws_row, ws.ws_col};
+}
+
+}  // namespace console::posix
