@@ -119,6 +119,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
 
   // The wait source: the console's input.
   std::intptr_t handle() override { return dialogue_.keyboard.wait_handle(); }
+  std::intptr_t wake_handle() override { return dialogue_.keyboard.wake_handle(); }
   bool stop_requested() override {
     last_look_ = clock_.milliseconds();  // the wait looks at the keys from now on
     // Ctrl+Break raised while no wait ran would not wake the next one.

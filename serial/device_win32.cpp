@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "serial/error_codes.hpp"
 #include "serial/read_wait.hpp"
@@ -86,11 +87,18 @@ COMMTIMEOUTS read_timeouts(std::int64_t limit_ms) {
   return timeouts;
 }
 
-WaitMeaning meaning_of_wait(DWORD result, bool with_source) {
+WaitMeaning meaning_of_wait(DWORD result, const WaitSet& set) {
   if (result == WAIT_TIMEOUT) return WaitMeaning::none;
-  if (result == WAIT_OBJECT_0) return with_source ? WaitMeaning::source : WaitMeaning::port;
-  if (result == WAIT_OBJECT_0 + 1 && with_source) return WaitMeaning::port;
   // WAIT_FAILED, and an abandoned or unknown result no handle of ours gives.
+  if (result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + 3) return WaitMeaning::failed;
+  DWORD index = result - WAIT_OBJECT_0;
+  for (const auto& [there, meaning] :
+       {std::pair{set.source, WaitMeaning::source}, std::pair{set.wake, WaitMeaning::wake},
+        std::pair{set.port, WaitMeaning::port}}) {
+    if (!there) continue;
+    if (index == 0) return meaning;
+    --index;
+  }
   return WaitMeaning::failed;
 }
 
@@ -120,49 +128,70 @@ DeviceStatus last_failure() {
 // cancelled; a read with no limit (0) is cancelled at once when it has to wait.
 constexpr std::int64_t kCancelAfterLimitMs = 200;
 
-// The longest single wait of a watching read: Ctrl+Break and a closed
-// window reach the program on a thread of the console's, which cannot wake
-// the wait, so the wait source is asked again at least this often.
+// The longest single wait of a watching read whose source has no wake
+// handle: an end asked on another thread could not wake the wait, so the
+// source is asked again at least this often. With a wake handle (the
+// program's console: Ctrl+Break and a closed window set it) a wait lasts
+// as long as it is meant to.
 constexpr std::int64_t kLongestWaitMs = 100;
-// One wait on the console input (first, so that a key acts before bytes)
-// and the event of the read in flight.
+std::int64_t longest_wait(WaitSource& source) {
+  return source.wake_handle() == -1 ? kLongestWaitMs : -1;
+}
+
+// One wait on the console input (first, so that a key acts before bytes),
+// the source's wake event and the event of the read in flight.
 class ReadAndSourceWait final : public ReadinessWait {
  public:
-  explicit ReadAndSourceWait(HANDLE read_event) : read_event_(read_event) {}
+  ReadAndSourceWait(HANDLE read_event, std::intptr_t wake_handle)
+      : read_event_(read_event),
+        wake_(wake_handle == -1 ? nullptr : reinterpret_cast<HANDLE>(wake_handle)) {}
   Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
-    HANDLE handles[2] = {reinterpret_cast<HANDLE>(source_handle), read_event_};
-    const bool with_source = source_handle != -1;
-    const DWORD count = (with_source ? 1 : 0) + (read_event_ != nullptr ? 1 : 0);
-    if (count == 0) {
-      Sleep(timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
-      return Ready::none;
-    }
-    HANDLE* first = with_source ? handles : handles + 1;
     const DWORD timeout =
         timeout_ms < 0 ? INFINITE
                        : static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, INFINITE - 1));
-    DWORD result = WaitForMultipleObjects(count, first, FALSE, timeout);
-    if (result == WAIT_FAILED && with_source && read_event_ != nullptr) {
+    win32::WaitSet set{source_handle != -1, wake_ != nullptr, read_event_ != nullptr};
+    DWORD result = wait_on(set, reinterpret_cast<HANDLE>(source_handle), timeout);
+    if (result == WAIT_FAILED && set.source && (set.wake || set.port)) {
       // The source's handle no longer waits (the console went away): the
-      // read is still waited for, without it.
-      result = WaitForSingleObject(read_event_, timeout);
-      if (result == WAIT_OBJECT_0) result = WAIT_OBJECT_0 + 1;
+      // rest is still waited for, without it.
+      set.source = false;
+      result = wait_on(set, nullptr, timeout);
     }
-    const win32::WaitMeaning meaning = win32::meaning_of_wait(result, with_source);
-    if (meaning == win32::WaitMeaning::failed) {
-      // Nothing is ready: taking the failure for a ready port would run the
-      // caller's loop (a reconnect, a read) without its pause.
-      Sleep(win32::pause_after_failed_wait(timeout_ms));
-      return Ready::none;
+    switch (win32::meaning_of_wait(result, set)) {
+      case win32::WaitMeaning::none:
+        return Ready::none;
+      case win32::WaitMeaning::source:
+        return Ready::source;
+      case win32::WaitMeaning::wake:
+        return Ready::interrupted;  // the source says what woke it
+      case win32::WaitMeaning::port:
+        return Ready::port;
+      case win32::WaitMeaning::failed:
+        break;
     }
-    if (meaning == win32::WaitMeaning::source) return Ready::source;
-    if (meaning == win32::WaitMeaning::port) return Ready::port;
+    // Nothing is ready: taking the failure for a ready port would run the
+    // caller's loop (a reconnect, a read) without its pause.
+    Sleep(win32::pause_after_failed_wait(timeout_ms));
     return Ready::none;
   }
   std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
 
  private:
+  DWORD wait_on(const win32::WaitSet& set, HANDLE source, DWORD timeout) {
+    HANDLE handles[3];
+    DWORD count = 0;
+    if (set.source) handles[count++] = source;
+    if (set.wake) handles[count++] = wake_;
+    if (set.port) handles[count++] = read_event_;
+    if (count == 0) {
+      Sleep(timeout);
+      return WAIT_TIMEOUT;
+    }
+    return WaitForMultipleObjects(count, handles, FALSE, timeout);
+  }
+
   HANDLE read_event_;
+  HANDLE wake_;
 };
 
 class Win32Device final : public Device {
@@ -234,8 +263,8 @@ class Win32Device final : public Device {
       if (GetLastError() != ERROR_IO_PENDING) return ReadOutcome{last_failure(), 0};
       WaitEnd end = WaitEnd::port;
       if (source != nullptr) {
-        ReadAndSourceWait system(read_event_);
-        end = wait_for_port(system, *source, wait_limit(), kLongestWaitMs);
+        ReadAndSourceWait system(read_event_, source->wake_handle());
+        end = wait_for_port(system, *source, wait_limit(), longest_wait(*source));
       } else {
         const DWORD limit = static_cast<DWORD>(std::min<std::int64_t>(wait_limit(), INFINITE - 1));
         const DWORD waited = WaitForSingleObject(read_event_, limit);
@@ -310,8 +339,8 @@ DeviceOpener& system_device_opener() {
 }
 
 bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
-  ReadAndSourceWait system(nullptr);  // no read: the source alone
-  return wait_for_port(system, source, limit_ms, kLongestWaitMs) != WaitEnd::stopped;
+  ReadAndSourceWait system(nullptr, source.wake_handle());  // no read: the source alone
+  return wait_for_port(system, source, limit_ms, longest_wait(source)) != WaitEnd::stopped;
 }
 
 std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings) {

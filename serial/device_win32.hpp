@@ -38,10 +38,17 @@ inline constexpr DWORD kByteGapMs = 2;
 // The time-outs for a read limit in milliseconds (0: return at once).
 COMMTIMEOUTS read_timeouts(std::int64_t limit_ms);
 
-// What one WaitForMultipleObjects on [source,] read event returned. A
-// failed wait is neither a ready port nor a time-out.
-enum class WaitMeaning : std::uint8_t { none, source, port, failed };
-WaitMeaning meaning_of_wait(DWORD result, bool with_source);
+// The handles one wait watches, in this order, each there or not: the wait
+// source's (a key acts before bytes), its wake event, the read's event.
+struct WaitSet {
+  bool source;
+  bool wake;
+  bool port;
+};
+// What WaitForMultipleObjects on that set returned. A failed wait is
+// neither a ready port nor a time-out.
+enum class WaitMeaning : std::uint8_t { none, source, wake, port, failed };
+WaitMeaning meaning_of_wait(DWORD result, const WaitSet& set);
 
 // After a failed wait the caller pauses as long as it meant to wait (at most
 // this long; a wait without a bound pauses this long), then tries again.

@@ -16,6 +16,12 @@ class WaitSource {
   // The handle the wait watches beside the port: a file descriptor on
   // POSIX, a HANDLE on Windows; -1 when there is none to watch.
   virtual std::intptr_t handle() = 0;
+  // A second handle the wait watches, which another thread sets to end the
+  // wait (Windows: Ctrl+Break and the console's control events arrive on a
+  // thread of their own); a wait it ends is told as interrupted, as a signal
+  // ends one on POSIX. -1 when there is none: the wait is then cut into
+  // short turns on platforms where nothing else could wake it.
+  virtual std::intptr_t wake_handle() { return -1; }
   // Checked before every wait, without reading anything: true ends the
   // wait at once (a key already seen, an end asked by a signal).
   virtual bool stop_requested() = 0;

@@ -10,6 +10,7 @@
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/type_ahead.hpp"
 #include "console/lifetime/break_flag.hpp"
+#include "console/lifetime/control_wake.hpp"
 #include "console/lifetime/end_request.hpp"
 #include "values/clock.hpp"
 
@@ -46,8 +47,11 @@ class Keyboard {
   // console input's handle and when a held key falls due (InputDevice).
   std::intptr_t wait_handle() { return device_.wait_handle(); }
   std::optional<std::uint32_t> due_in_ms() { return device_.due_in_ms(); }
-  // Ctrl+Break raised since the last turn (a signal or the control handler
-  // cannot wake such a wait): keys::ctrl_break, taken, or keys::none.
+  // What ends such a wait when Ctrl+Break or an outside end arrives on
+  // another thread (control_wake_handle(); -1 where a signal ends it).
+  std::intptr_t wake_handle() { return control_wake_handle(); }
+  // Ctrl+Break raised since the last turn (raised while no wait ran, it
+  // woke none): keys::ctrl_break, taken, or keys::none.
   int take_break();
 
  private:

@@ -43,7 +43,11 @@ struct ControlAnswer {
 // Ctrl+Break raises the break flag. Closing the window, log-off, shutdown
 // and Ctrl+C (which this input mode only gets from another program) raise
 // the outside end, so the program ends with its kept records written.
-// Any other event is left to the platform.
+// Any other event, and every event once the end sequence has run
+// (OutsideEnd::mark_ended), is left to the platform. This is how the handler
+// is switched off at the end: removing it (SetConsoleCtrlHandler) would wait
+// for the lock the console holds while a handler runs, and a handler may be
+// holding its thread for the end sequence at that moment.
 ControlAnswer handle_control_event(unsigned long event_type, BreakFlag& flag,
                                    OutsideEnd& outside) noexcept;
 

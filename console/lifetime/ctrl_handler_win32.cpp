@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "console/lifetime/break_flag.hpp"
+#include "console/lifetime/control_wake.hpp"
 #include "console/screen/console_handles_win32.hpp"
 
 namespace console {
@@ -27,6 +28,8 @@ bool on_control_event(unsigned long event_type) {
   OutsideEnd* outside = g_outside.load();
   if (flag == nullptr || outside == nullptr) return false;
   const ControlAnswer answer = handle_control_event(event_type, *flag, *outside);
+  // The program's thread acts on what was raised at once, whatever it waits for.
+  if (answer.handled) wake_control_waits();
   if (answer.hold_until_ended) {
     // The process dies when this returns: let the program's thread write
     // the kept records and put the console back first.
@@ -39,6 +42,7 @@ bool on_control_event(unsigned long event_type) {
 }  // namespace
 
 void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
+  (void)control_wake_handle();  // made before any event can need it
   g_flag.store(&flag);
   g_outside.store(&outside);
   set_control_event_function(&on_control_event);

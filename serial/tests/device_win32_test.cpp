@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -139,19 +140,30 @@ TEST(Win32ReadTimeouts, LimitAboveZeroWaitsForTheFirstByteZeroReturnsAtOnce) {
 
 TEST(Win32Wait, AFailedWaitIsNeitherAReadyPortNorATimeOut) {
   using win32::WaitMeaning;
+  using win32::WaitSet;
+  constexpr WaitSet all{true, true, true};
+  constexpr WaitSet keys_and_port{true, false, true};
+  constexpr WaitSet wake_and_port{false, true, true};
+  constexpr WaitSet port_only{false, false, true};
   struct Case {
     DWORD result;
-    bool with_source;
+    WaitSet set;
     WaitMeaning meaning;
   };
   for (const Case& c :
-       {Case{WAIT_TIMEOUT, true, WaitMeaning::none}, Case{WAIT_OBJECT_0, true, WaitMeaning::source},
-        Case{WAIT_OBJECT_0 + 1, true, WaitMeaning::port},
-        Case{WAIT_OBJECT_0, false, WaitMeaning::port}, Case{WAIT_FAILED, true, WaitMeaning::failed},
-        Case{WAIT_FAILED, false, WaitMeaning::failed},
-        Case{WAIT_ABANDONED_0, true, WaitMeaning::failed}}) {
-    EXPECT_EQ(win32::meaning_of_wait(c.result, c.with_source), c.meaning)
-        << c.result << " " << c.with_source;
+       {Case{WAIT_TIMEOUT, all, WaitMeaning::none}, Case{WAIT_OBJECT_0, all, WaitMeaning::source},
+        Case{WAIT_OBJECT_0 + 1, all, WaitMeaning::wake},
+        Case{WAIT_OBJECT_0 + 2, all, WaitMeaning::port},
+        Case{WAIT_OBJECT_0 + 1, keys_and_port, WaitMeaning::port},
+        Case{WAIT_OBJECT_0, wake_and_port, WaitMeaning::wake},
+        Case{WAIT_OBJECT_0 + 1, wake_and_port, WaitMeaning::port},
+        Case{WAIT_OBJECT_0, port_only, WaitMeaning::port},
+        Case{WAIT_OBJECT_0 + 1, port_only, WaitMeaning::failed},
+        Case{WAIT_FAILED, all, WaitMeaning::failed},
+        Case{WAIT_FAILED, port_only, WaitMeaning::failed},
+        Case{WAIT_ABANDONED_0, all, WaitMeaning::failed}}) {
+    EXPECT_EQ(win32::meaning_of_wait(c.result, c.set), c.meaning)
+        << c.result << " " << c.set.source << c.set.wake << c.set.port;
   }
   // The pause is the wait that was meant, bounded.
   EXPECT_EQ(win32::pause_after_failed_wait(0), 0u);
@@ -180,6 +192,46 @@ TEST(Win32Wait, ASourceWhoseHandleFailsPausesTheWaitWithoutThePort) {
   EXPECT_TRUE(wait_for_source(source, 600));
   EXPECT_GE(GetTickCount64() - start, 500u);
   EXPECT_LE(source.looks, 10);  // paused turns, not a spin
+}
+
+// A source with a wake event, which another thread sets after asking the
+// end (as the control handler does): the wait ends then, in one system
+// wait, not in turns of 100 ms that ask the source again and again.
+TEST(Win32Wait, TheWakeEventEndsTheWaitAndNoTurnsAreCut) {
+  class WokenSource final : public WaitSource {
+   public:
+    WokenSource() : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    ~WokenSource() override {
+      if (thread_.joinable()) thread_.join();
+      CloseHandle(wake_);
+    }
+    void end_after(DWORD ms) {
+      thread_ = std::thread([this, ms] {
+        Sleep(ms);
+        ended_.store(true);
+        SetEvent(wake_);
+      });
+    }
+    std::intptr_t handle() override { return -1; }
+    std::intptr_t wake_handle() override { return reinterpret_cast<std::intptr_t>(wake_); }
+    bool stop_requested() override {
+      ++looks;
+      return ended_.load();
+    }
+    std::optional<std::uint32_t> due_in_ms() override { return std::nullopt; }
+    bool take() override { return ended_.load(); }
+    int looks = 0;
+
+   private:
+    HANDLE wake_;
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+  } source;
+  source.end_after(700);
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(wait_for_source(source, 20'000));  // ended by the source
+  EXPECT_LT(GetTickCount64() - start, 10'000u);
+  EXPECT_LE(source.looks, 2);
 }
 
 // Counts the time-out calls that reach the real device.

@@ -135,6 +135,13 @@ TEST(ControlEvents, BreakIsTheBreakKeyEndingEventsEndAfterTheRecordsOthersAreLef
     EXPECT_EQ(flag.take(), c.break_key) << c.event;
     EXPECT_EQ(outside.raised(), c.outside_end) << c.event;
     EXPECT_EQ(outside.signal_number(), 0) << c.event;
+
+    // Once the end sequence has run, the platform's own handling takes over.
+    outside.mark_ended();
+    const ControlAnswer after = handle_control_event(c.event, flag, outside);
+    EXPECT_FALSE(after.handled) << c.event;
+    EXPECT_FALSE(after.hold_until_ended) << c.event;
+    EXPECT_FALSE(flag.take()) << c.event;
   }
 }
 
