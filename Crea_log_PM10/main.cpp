@@ -15,6 +15,8 @@
 #include "Crea_log_PM10/options.hpp"
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
+#include "Crea_log_PM10/screen_display.hpp"
+#include "Crea_log_PM10/stream_display.hpp"
 #include "Crea_log_PM10/timer_slack.hpp"
 #include "Crea_log_PM10/version.hpp"
 #include "Crea_log_PM10/working_directory.hpp"
@@ -22,12 +24,14 @@
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keyboard.hpp"
 #include "console/keyboard/keys.hpp"
+#include "console/keyboard/no_input_device.hpp"
 #include "console/lifetime/break_flag.hpp"
 #include "console/lifetime/call_levels.hpp"
 #include "console/lifetime/cancellation.hpp"
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
+#include "console/screen/no_terminal.hpp"
 #include "console/screen/terminal.hpp"
 #include "report/report.hpp"
 #include "serial/device.hpp"
@@ -98,9 +102,16 @@ int acquire(const logger::Options& options) {
   }
   if (options.log_start) given.log_choice = static_cast<std::int32_t>(*options.log_start);
 
-  const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
+  // Without a screen no terminal or console is taken and no key is read:
+  // records and notices go to the standard streams.
+  const std::unique_ptr<console::Terminal> terminal =
+      options.no_screen ? std::make_unique<console::NoTerminal>() : console::open_terminal();
   if (!terminal) return 1;  // the report is on standard error
   console::Console* screen = &terminal->console();
+  logger::ScreenDisplay screen_display(*screen);
+  logger::StreamDisplay stream_display;
+  logger::Display& display =
+      options.no_screen ? static_cast<logger::Display&>(stream_display) : screen_display;
   logger::end_timed_waits_when_due();
   // Static: the interruption handlers keep pointers to them, and may run
   // while the process ends after main has returned.
@@ -109,7 +120,9 @@ int acquire(const logger::Options& options) {
   console::install_interruption_handlers(break_flag, outside);
 
   const auto clock = values::make_system_clock();
-  const auto input = console::make_console_input_device(*terminal, *clock);
+  const std::unique_ptr<console::InputDevice> input =
+      options.no_screen ? std::make_unique<console::NoInputDevice>()
+                        : console::make_console_input_device(*terminal, *clock);
   console::EndRequest end(outside);
   console::CallLevels levels;
   console::Keyboard keyboard(*input, *clock, break_flag, end);
@@ -117,11 +130,12 @@ int acquire(const logger::Options& options) {
   const auto opener = serial::make_system_device_opener(std::move(bindings));
   serial::PortTable ports(*opener);
   const auto storage = logger::make_system_log_storage();
-  logger::LogFile log(*storage, [screen](std::string_view line) { screen->line_output(line); });
+  logger::LogFile log(*storage, [&display](std::string_view line) { display.notice(line); });
   station::StationState station;
   station.set_started(std::string(logger::kProgramVersion), station::unix_seconds_now());
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
   parts.station = &station;
+  parts.display = &display;
 
   const int status = end_sequence(parts, *terminal, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its

@@ -75,6 +75,7 @@ class Parser {
     while (next_ < words_.size()) {
       if (auto refused = one_option()) return *refused;
     }
+    if (auto refused = check_no_screen()) return *refused;
     return options_;
   }
 
@@ -88,8 +89,9 @@ class Parser {
       name = word.substr(0, equals);
       inline_value = word.substr(equals + 1);
     }
-    static constexpr std::string_view known[] = {"--port",   "--keep", "--renew", "--list-ports",
-                                                 "--report", "--help", "-h",      "--version"};
+    static constexpr std::string_view known[] = {"--port",       "--keep",    "--renew",
+                                                 "--list-ports", "--report",  "--help",
+                                                 "-h",           "--version", "--no-screen"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
       return error("opzione sconosciuta: " + std::string(word));
     }
@@ -103,6 +105,7 @@ class Parser {
     if (name == "--renew") options_.log_start = LogStart::renew;
     if (name == "--list-ports") options_.action = Action::list_ports;
     if (name == "--report") take_report_files();
+    if (name == "--no-screen") options_.no_screen = true;
     return std::nullopt;
   }
 
@@ -132,6 +135,12 @@ class Parser {
                    accepted_ports(rules_) + ")");
     }
     return std::nullopt;
+  }
+
+  // Without a screen nobody can answer a question.
+  std::optional<OptionError> check_no_screen() const {
+    if (!options_.no_screen || (options_.port && options_.log_start)) return std::nullopt;
+    return error("l'opzione --no-screen richiede --port e --keep (o --renew)");
   }
 
   void take_report_files() {
@@ -190,6 +199,9 @@ std::string usage_text(const OptionRules& rules) {
   text +=
       "  --keep           accoda al vecchio log (la risposta 0)\n"
       "  --renew          crea un nuovo log (la risposta 1)\n"
+      "  --no-screen      senza schermo, per un servizio o un'attivita' pianificata:\n"
+      "                   i dati sull'uscita standard, gli avvisi sullo standard\n"
+      "                   error; richiede --port e --keep (o --renew)\n"
       "  --list-ports     elenca le porte seriali presenti ed esce\n"
       "  --report [LOG] [PAGINA]\n"
       "                   scrive il rapporto di LOG (air-voltage.log) in PAGINA\n"

@@ -34,6 +34,9 @@ struct Options {
   std::optional<LogStart> log_start;  // none: the log question is asked
   std::string report_log{kDefaultReportLog};
   std::string report_output;  // empty: beside the log, its name with .html
+  // --no-screen: an unattended run without the console (a service, a task):
+  // the records on standard output, the notices on the error stream.
+  bool no_screen = false;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

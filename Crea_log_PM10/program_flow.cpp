@@ -8,6 +8,7 @@
 #include "Crea_log_PM10/line_reader.hpp"
 #include "Crea_log_PM10/port_notices.hpp"
 #include "Crea_log_PM10/record.hpp"
+#include "Crea_log_PM10/screen_display.hpp"
 #include "Crea_log_PM10/statements.hpp"
 #include "console/answers/answers.hpp"
 #include "console/keyboard/keys.hpp"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::string_view kModule = "Crea_log_PM10";
 constexpr std::int64_t kWindowSize = 1;
 constexpr std::int64_t kPauseMs = 10;
-constexpr std::string_view kEchoSuffix = "        ..... <ESC> Per uscire";
 constexpr std::int32_t kBaud = 9600;
 constexpr std::string_view kParity = "N";
 constexpr std::int32_t kDataBits = 8;
@@ -54,10 +54,10 @@ bool esc_among_waiting_keys(console::Dialogue& dialogue) {
 // outage warns again.
 class EscGate {
  public:
-  bool lets_end(LogFile& log, console::Console& screen) {
+  bool lets_end(LogFile& log, Display& display) {
     if (log.kept() == 0 || warned_) return true;
     warned_ = true;
-    screen.line_output(unwritten_records_notice(log.kept(), log.shown_name()));
+    display.notice(unwritten_records_notice(log.kept(), log.shown_name()));
     return false;
   }
   void log_written(const LogFile& log) {
@@ -69,8 +69,8 @@ class EscGate {
 };
 
 // Reads the keys that wait: true when Esc asks to end (see EscGate).
-bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
-  return esc_among_waiting_keys(dialogue) && gate.lets_end(log, dialogue.console);
+bool esc_ends(console::Dialogue& dialogue, Display& display, LogFile& log, EscGate& gate) {
+  return esc_among_waiting_keys(dialogue) && gate.lets_end(log, display);
 }
 
 // What the line reader asks of the flow while it waits for bytes. The
@@ -83,8 +83,10 @@ bool esc_ends(console::Dialogue& dialogue, LogFile& log, EscGate& gate) {
 // that a silent instrument does not leave them in memory.
 class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
-  FlowReaderEvents(FlowParts& parts, EscGate& gate, station::StationState& station)
+  FlowReaderEvents(FlowParts& parts, Display& display, EscGate& gate,
+                   station::StationState& station)
       : dialogue_(parts.dialogue),
+        display_(display),
         clock_(parts.clock),
         wait_for_keys_(parts.wait_for_keys),
         log_(parts.log),
@@ -105,7 +107,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
     last_look_ = now;
     return look();
   }
-  void notice(std::string_view line) override { dialogue_.console.line_output(line); }
+  void notice(std::string_view line) override { display_.notice(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
   void port_state(bool up) override { station_.set_port_up(up); }
   serial::WaitSource* wait_source() override { return this; }
@@ -138,13 +140,14 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  private:
   bool ended() const { return esc_ended_ || dialogue_.end.requested(); }
   bool look() {
-    if (esc_ends(dialogue_, log_, gate_)) esc_ended_ = true;
+    if (esc_ends(dialogue_, display_, log_, gate_)) esc_ended_ = true;
     return ended();
   }
 
   static constexpr std::uint32_t kKeyLookPeriodMs = 50;
   static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
+  Display& display_;
   values::Clock& clock_;
   const std::function<bool(serial::WaitSource&, std::int64_t)>& wait_for_keys_;
   bool esc_ended_ = false;
@@ -159,7 +162,8 @@ class Flow {
  public:
   explicit Flow(FlowParts& parts)
       : parts_(parts),
-        screen_(parts.dialogue.console),
+        screen_display_(parts.dialogue.console),
+        display_(parts.display != nullptr ? *parts.display : screen_display_),
         levels_(parts.dialogue.levels),
         end_(parts.dialogue.end),
         milliseconds_(parts.clock),
@@ -168,7 +172,7 @@ class Flow {
   int run() {
     console::ScopedCallLevel main_level(levels_, "MAIN", kModule);
     banner();
-    if (parts_.start_notice) screen_.line_output(*parts_.start_notice);
+    if (parts_.start_notice) display_.notice(*parts_.start_notice);
     const values::Answer port_answer =
         ask(statement::ask_port, "Inserire il numero della porta seriale: ", parts_.given.port);
     const values::Answer choice =
@@ -199,16 +203,15 @@ class Flow {
 
   void banner() {
     at(statement::clear_screen);
-    screen_.clear_screen();
-    screen_.set_cursor(0, 0);
+    display_.clear();
     at(statement::banner_title);
-    screen_.line_output("Acquisizione da seriale 9600,N,8,1 1800 dati positivi o negativi");
+    display_.screen_line("Acquisizione da seriale 9600,N,8,1 1800 dati positivi o negativi");
     at(statement::banner_gap);
-    screen_.line_output("  ");
+    display_.screen_line("  ");
     at(statement::banner_log);
-    screen_.line_output("Visualizza il dato e accoda il dato sul file air-voltage.log");
+    display_.screen_line("Visualizza il dato e accoda il dato sul file air-voltage.log");
     at(statement::banner_end);
-    screen_.line_output("  ");
+    display_.screen_line("  ");
     at(statement::date_pattern);
     style_.set_date_pattern("yyyy-mm-dd");
     at(statement::date_century);
@@ -219,8 +222,8 @@ class Flow {
     at(number);
     if (given) {
       // As if typed: the prompt, then the answer echoed after it.
-      screen_.line_output(prompt);
-      screen_.write(std::to_string(*given));
+      display_.screen_line(prompt);
+      display_.screen_text(std::to_string(*given));
       return values::Number::of_whole(*given);
     }
     const values::Answer answer = console::question(parts_.dialogue, prompt);
@@ -244,14 +247,14 @@ class Flow {
     ports.flush(port);
     station_.set_port_up(opened && initialised);
     if (!opened || !initialised) {
-      screen_.line_output(port_unavailable_notice(port, why));
+      display_.notice(port_unavailable_notice(port, why));
       reader_setup_.unavailable_notice_shown = true;
     }
   }
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_, esc_gate_, station_);
+    FlowReaderEvents events(parts_, display_, esc_gate_, station_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);
@@ -277,11 +280,7 @@ class Flow {
       const values::CivilTime now = clock.local_now();  // one reading for record and state
       const std::string record = record_text(style_, now, reading);
       at(statement::show_record);
-      // Built in a buffer kept from record to record: no allocation once it
-      // has grown to the longest line.
-      shown_line_.assign(record);
-      shown_line_ += kEchoSuffix;
-      screen_.line_output(shown_line_);
+      display_.record(record);
       at(statement::append_record);
       parts_.log.append(record);
       esc_gate_.log_written(parts_.log);
@@ -294,13 +293,13 @@ class Flow {
   }
 
   FlowParts& parts_;
-  console::Console& screen_;
+  ScreenDisplay screen_display_;  // the display when main gives none
+  Display& display_;
   console::CallLevels& levels_;
   console::EndRequest& end_;
   values::MillisecondClock milliseconds_;
   values::DateStyle style_;
   EscGate esc_gate_;
-  std::string shown_line_;  // the record and the echo suffix, as shown
   station::StationState own_station_;
   station::StationState& station_;
   ReaderSetup reader_setup_{

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Crea_log_PM10/display.hpp"
 #include "Crea_log_PM10/log_file.hpp"
 #include "console/answers/dialogue.hpp"
 #include "serial/device.hpp"
@@ -43,6 +44,9 @@ struct FlowParts {
   // Where the flow tells how the acquisition goes (the title, the metrics
   // and the publisher read it); none: the flow keeps it to itself.
   station::StationState* station = nullptr;
+  // Where records and notices go; none: the dialogue's console, as the
+  // interactive program shows them.
+  Display* display = nullptr;
 };
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an

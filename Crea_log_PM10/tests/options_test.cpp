@@ -48,6 +48,11 @@ Options report(std::string log, std::string output = "") {
   return options;
 }
 
+Options without_screen(Options options) {
+  options.no_screen = true;
+  return options;
+}
+
 PortOption number(std::int32_t n) { return PortOption{.number = n, .path = {}}; }
 PortOption path(std::string p) { return PortOption{.number = 0, .path = std::move(p)}; }
 
@@ -65,6 +70,12 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {{"--port", "5", "--keep"}, kPosix, run(number(5), LogStart::keep)},
       {{"--renew", "--port", "1"}, kWindows, run(number(1), LogStart::renew)},
       {{"--keep"}, kPosix, run(std::nullopt, LogStart::keep)},
+      {{"--no-screen", "--port", "3", "--renew"},
+       kWindows,
+       without_screen(run(number(3), LogStart::renew))},
+      {{"--port", by_id, "--keep", "--no-screen"},
+       kPosix,
+       without_screen(run(path(by_id), LogStart::keep))},
       {{"--list-ports"}, kPosix, only(Action::list_ports)},
       {{"--report"}, kPosix, only(Action::report)},
       {{"--report", "old.log"}, kPosix, report("old.log")},
@@ -145,6 +156,18 @@ TEST(ParseOptions, RefusedCommandLinesNameWhatIsWrong) {
       {{""}, kPosix, "argomento inatteso: \"\""},
       {{"--keep=1"}, kPosix, "l'opzione --keep non accetta un valore"},
       {{"--report=a.log"}, kPosix, "l'opzione --report non accetta un valore"},
+      // Without a screen no question can be asked.
+      {{"--no-screen"}, kPosix, "l'opzione --no-screen richiede --port e --keep (o --renew)"},
+      {{"--no-screen", "--port", "3"},
+       kPosix,
+       "l'opzione --no-screen richiede --port e --keep (o --renew)"},
+      {{"--renew", "--no-screen"},
+       kWindows,
+       "l'opzione --no-screen richiede --port e --keep (o --renew)"},
+      {{"--no-screen", "--list-ports"},
+       kPosix,
+       "l'opzione --list-ports non va usata insieme a --no-screen"},
+      {{"--no-screen=1"}, kPosix, "l'opzione --no-screen non accetta un valore"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -159,8 +182,8 @@ TEST(UsageText, ListsEveryOptionInShortLines) {
   for (const OptionRules rules : {kPosix, kWindows}) {
     SCOPED_TRACE(rules.device_paths);
     const std::string text = usage_text(rules);
-    for (const char* option : {"--port N", "--keep", "--renew", "--list-ports", "--report",
-                               "--version", "-h, --help", "due domande"}) {
+    for (const char* option : {"--port N", "--keep", "--renew", "--no-screen", "--list-ports",
+                               "--report", "--version", "-h, --help", "due domande"}) {
       EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(text.find("PERCORSO") != std::string::npos, rules.device_paths);

@@ -1,0 +1,23 @@
+#pragma once
+// Where the flow shows what it has to show. main picks the console's screen
+// or, for a run without a screen (--no-screen), the standard streams; the
+// flow only tells records from notices and from what a screen alone shows.
+
+#include <string_view>
+
+namespace logger {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // The banner and the questions: what only a screen shows.
+  virtual void clear() = 0;
+  virtual void screen_line(std::string_view line) = 0;  // on a row of its own
+  virtual void screen_text(std::string_view text) = 0;  // at the cursor (an echoed answer)
+  // One record, as the log gets it (without its line end).
+  virtual void record(std::string_view record) = 0;
+  // One line for the operator: a port, log or start-up notice.
+  virtual void notice(std::string_view line) = 0;
+};
+
+}  // namespace logger
