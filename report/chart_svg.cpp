@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "report/calendar_day.hpp"
 #include "report/html_text.hpp"
+#include "report/value_axis.hpp"
 
 namespace report {
 namespace {
@@ -12,30 +14,24 @@ constexpr int kRightMargin = 20;
 constexpr int kBottomMargin = 24;
 
 struct ValueScale {
-  double low = 0.0;
-  double high = 1.0;
-  double y(double value) const { return kChartTop + (high - value) / (high - low) * kChartHeight; }
+  ValueAxis axis;
+  double y(double value) const {
+    return kChartTop + (axis.high - value) / (axis.high - axis.low) * kChartHeight;
+  }
 };
 
 ValueScale scale_of(const std::vector<ChartColumn>& columns) {
-  ValueScale scale;
+  double low = 0.0;
+  double high = 0.0;
   bool any = false;
   for (const ChartColumn& column : columns) {
     if (column.count == 0) continue;
-    if (!any || column.min < scale.low) scale.low = column.min;
-    if (!any || column.max > scale.high) scale.high = column.max;
+    if (!any || column.min < low) low = column.min;
+    if (!any || column.max > high) high = column.max;
     any = true;
   }
-  // A flat chart gets a range around its value, so that it draws mid-height.
-  if (!any || !(scale.high > scale.low)) {
-    const double half = std::fabs(scale.low) > 1.0 ? std::fabs(scale.low) / 100.0 : 1.0;
-    scale.low -= half;
-    scale.high += half;
-  }
-  return scale;
+  return ValueScale{value_axis(low, high)};
 }
-
-void append_number(std::string& out, double value) { out += axis_value_text(value); }
 
 // The shortest text that reads back as the same double.
 std::string round_trip_text(double value) {
@@ -44,21 +40,39 @@ std::string round_trip_text(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string time_text(std::int64_t time) {
+  const std::int64_t day =
+      time >= 0 ? time / kSecondsPerDay : (time - kSecondsPerDay + 1) / kSecondsPerDay;
+  return date_text(static_cast<std::int32_t>(day)) + ' ' +
+         clock_text(static_cast<std::int32_t>(time - day * kSecondsPerDay));
+}
+
 void append_point(std::string& out, double x, double y) {
   append_coordinate(out, x);
   out += ',';
   append_coordinate(out, y);
 }
 
-double column_x(std::size_t index) { return kChartLeft + static_cast<double>(index) + 0.5; }
+struct Layout {
+  double pitch = 1.0;
+  double x(std::size_t index) const {
+    return kChartLeft + (static_cast<double>(index) + 0.5) * pitch;
+  }
+};
 
-void append_band(std::string& out, const std::vector<ChartColumn>& columns,
-                 const ValueScale& scale) {
-  out += "<path class=\"banda\" d=\"";
+void append_band(std::string& out, const std::vector<ChartColumn>& columns, const ValueScale& scale,
+                 const Layout& layout) {
+  out += "<path class=\"banda\"";
+  if (layout.pitch > 1.0) {
+    out += " stroke-width=\"";
+    append_coordinate(out, layout.pitch);
+    out += '"';
+  }
+  out += " d=\"";
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].count == 0) continue;
     out += 'M';
-    append_coordinate(out, column_x(i));
+    append_coordinate(out, layout.x(i));
     out += ' ';
     append_coordinate(out, scale.y(columns[i].max));
     out += 'V';
@@ -68,10 +82,13 @@ void append_band(std::string& out, const std::vector<ChartColumn>& columns,
 }
 
 void append_segment(std::string& out, const std::vector<ChartColumn>& columns,
-                    const ValueScale& scale, std::size_t first, std::size_t end) {
-  if (end - first == 1) {
+                    const ValueScale& scale, const Layout& layout, std::size_t first,
+                    std::size_t end) {
+  std::size_t points = 0;
+  for (std::size_t i = first; i < end; ++i) points += columns[i].count > 0;
+  if (points == 1) {
     out += "<circle class=\"media\" r=\"1.5\" cx=\"";
-    append_coordinate(out, column_x(first));
+    append_coordinate(out, layout.x(first));
     out += "\" cy=\"";
     append_coordinate(out, scale.y(columns[first].mean()));
     out += "\"/>";
@@ -79,35 +96,41 @@ void append_segment(std::string& out, const std::vector<ChartColumn>& columns,
   }
   out += "<polyline class=\"media\" points=\"";
   for (std::size_t i = first; i < end; ++i) {
+    if (columns[i].count == 0) continue;
     if (i > first) out += ' ';
-    append_point(out, column_x(i), scale.y(columns[i].mean()));
+    append_point(out, layout.x(i), scale.y(columns[i].mean()));
   }
   out += "\"/>";
 }
 
+// A piece of line runs from a column with readings to the last one before
+// the next pause; columns without readings inside it (narrower than the
+// pause that would break the line) are stepped over.
 void append_mean_line(std::string& out, const std::vector<ChartColumn>& columns,
-                      const ValueScale& scale) {
+                      const ValueScale& scale, const Layout& layout) {
   std::size_t i = 0;
+  while (i < columns.size() && columns[i].count == 0) ++i;
   while (i < columns.size()) {
-    if (columns[i].count == 0) {
-      ++i;
-      continue;
-    }
     std::size_t end = i + 1;
-    while (end < columns.size() && columns[end].count > 0 && !columns[end].after_gap) ++end;
-    append_segment(out, columns, scale, i, end);
+    std::size_t last = i;
+    while (end < columns.size() && !(columns[end].count > 0 && columns[end].after_gap)) {
+      if (columns[end].count > 0) last = end;
+      ++end;
+    }
+    append_segment(out, columns, scale, layout, i, last + 1);
     i = end;
   }
 }
 
-void append_axes(std::string& out, std::size_t width, const std::vector<AxisMark>& marks,
-                 const ValueScale& scale) {
+void append_axes(std::string& out, double width, const std::vector<AxisMark>& marks,
+                 const ValueScale& scale, const Layout& layout) {
   const int bottom = kChartTop + kChartHeight;
   out += "<rect class=\"sfondo\" x=\"" + std::to_string(kChartLeft) + "\" y=\"" +
-         std::to_string(kChartTop) + "\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(kChartHeight) + "\"/>";
+         std::to_string(kChartTop) + "\" width=\"";
+  append_coordinate(out, width);
+  out += "\" height=\"" + std::to_string(kChartHeight) + "\"/>";
   for (const AxisMark& mark : marks) {
-    const double x = kChartLeft + mark.column;
+    const double x = kChartLeft + mark.column * layout.pitch;
     out += "<line class=\"griglia\" x1=\"";
     append_coordinate(out, x);
     out += "\" x2=\"";
@@ -119,42 +142,56 @@ void append_axes(std::string& out, std::size_t width, const std::vector<AxisMark
     append_escaped(out, mark.label);
     out += "</text>";
   }
-  const double values[3] = {scale.high, (scale.high + scale.low) / 2.0, scale.low};
-  for (const double value : values) {
-    out += "<text class=\"asse-y\" x=\"" + std::to_string(kChartLeft - 6) + "\" y=\"";
+  const ValueAxis& axis = scale.axis;
+  for (const double value : axis.ticks) {
+    out += "<line class=\"griglia\" x1=\"" + std::to_string(kChartLeft - 3) + "\" x2=\"";
+    append_coordinate(out, kChartLeft + width);
+    out += "\" y1=\"";
+    append_coordinate(out, scale.y(value));
+    out += "\" y2=\"";
+    append_coordinate(out, scale.y(value));
+    out += "\"/><text class=\"asse-y\" x=\"" + std::to_string(kChartLeft - 6) + "\" y=\"";
     append_coordinate(out, scale.y(value) + 4.0);
-    out += "\">";
-    append_number(out, value);
-    out += "</text>";
+    out += "\">" + tick_text(value, axis.step) + "</text>";
+  }
+  if (axis.low < 0.0 && axis.high > 0.0) {
+    out += "<line class=\"zero\" x1=\"" + std::to_string(kChartLeft) + "\" x2=\"";
+    append_coordinate(out, kChartLeft + width);
+    out += "\" y1=\"";
+    append_coordinate(out, scale.y(0.0));
+    out += "\" y2=\"";
+    append_coordinate(out, scale.y(0.0));
+    out += "\"/>";
   }
 }
 
 }  // namespace
 
-std::string axis_value_text(double value) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  return std::string(buffer, result.ptr);
-}
-
-void append_chart_svg(std::string& out, const std::vector<ChartColumn>& columns,
-                      const std::vector<AxisMark>& marks, std::string_view label) {
-  const ValueScale scale = scale_of(columns);
-  const std::size_t width = columns.size();
-  const std::size_t total_width = kChartLeft + width + kRightMargin;
+void append_chart_svg(std::string& out, const Chart& chart, std::string_view label,
+                      std::string_view css_class) {
+  const ValueScale scale = scale_of(chart.columns);
+  const Layout layout{chart.pitch};
+  const double width = static_cast<double>(chart.columns.size()) * chart.pitch;
+  const int total_width = kChartLeft + static_cast<int>(std::lround(width)) + kRightMargin;
   const int total_height = kChartTop + kChartHeight + kBottomMargin;
-  out += "<svg class=\"grafico\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-         std::to_string(total_width) + ' ' + std::to_string(total_height) +
-         "\" role=\"img\" aria-label=\"";
+  out += "<svg class=\"grafico";
+  if (!css_class.empty()) {
+    out += ' ';
+    out += css_class;
+  }
+  out += "\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(total_width) +
+         ' ' + std::to_string(total_height) + "\" role=\"img\" aria-label=\"";
   append_escaped(out, label);
   out += "\" data-left=\"" + std::to_string(kChartLeft) + "\" data-top=\"" +
          std::to_string(kChartTop) + "\" data-height=\"" + std::to_string(kChartHeight) +
-         "\" data-columns=\"" + std::to_string(width) + "\" data-low=\"" +
-         round_trip_text(scale.low) + "\" data-high=\"" + round_trip_text(scale.high) + "\">";
-  append_axes(out, width, marks, scale);
-  append_band(out, columns, scale);
-  append_mean_line(out, columns, scale);
+         "\" data-columns=\"" + std::to_string(chart.columns.size()) + "\" data-pitch=\"" +
+         round_trip_text(chart.pitch) + "\" data-first=\"" + time_text(chart.first) +
+         "\" data-seconds=\"" + std::to_string(chart.seconds) + "\" data-low=\"" +
+         round_trip_text(scale.axis.low) + "\" data-high=\"" + round_trip_text(scale.axis.high) +
+         "\">";
+  append_axes(out, width, chart.marks, scale, layout);
+  append_band(out, chart.columns, scale, layout);
+  append_mean_line(out, chart.columns, scale, layout);
   out += "</svg>";
 }
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "report/chart_svg.hpp"
+#include "report/fitted_chart.hpp"
 #include "report/html_text.hpp"
-#include "report/overview_chart.hpp"
 
 namespace report {
 namespace {
@@ -21,13 +21,33 @@ constexpr std::string_view kStyle =
     ".sfondo{fill:#fafafa;stroke:#ccc}.griglia{stroke:#ddd}"
     ".asse-x{font-size:11px;text-anchor:middle;fill:#555}"
     ".asse-y{font-size:11px;text-anchor:end;fill:#555}"
-    ".banda{stroke:#9cc3e6;stroke-width:1;stroke-linecap:square;fill:none}"
+    ".banda{stroke:#9cc3e6;stroke-width:1;stroke-linecap:butt;fill:none}"
+    ".zero{stroke:#888;stroke-width:1}"
+    "details.intero>summary{cursor:pointer;color:#1f4e79;margin:.3em 0}"
     "polyline.media{stroke:#1f4e79;stroke-width:1.2;fill:none}circle.media{fill:#1f4e79}"
     ".giorno{display:none}.giorno:target{display:block}"
     "#giorni:not(:has(.giorno:target)) .giorno:last-child{display:block}"
     ".nota{color:#555;font-size:.9em}";
 
 std::string day_anchor(std::int32_t day) { return "g-" + date_text(day); }
+std::string row_anchor(std::int32_t day) { return "t-" + date_text(day); }
+
+// The table marks the day whose chart is shown: the one chosen (its
+// section is the :target), or the last charted one while none is.
+void append_chosen_day_rule(std::string& out, const LogSummary& summary) {
+  const DaySummary* last = nullptr;
+  bool any = false;
+  for (const auto& [day, d] : summary.days()) {
+    if (!d.columns) continue;
+    out += any ? "," : "";
+    out += "body:has(#" + day_anchor(day) + ":target) #" + row_anchor(day) + " td";
+    any = true;
+    last = &d;
+  }
+  if (last == nullptr) return;
+  out += ",body:not(:has(.giorno:target)) #" + row_anchor(last->day) +
+         " td{background:#fff1b8;font-weight:bold}";
+}
 
 void append_cell(std::string& out, std::string_view text, bool numeric) {
   out += numeric ? "<td class=\"n\">" : "<td>";
@@ -43,7 +63,8 @@ void append_daily_table(std::string& out, const LogSummary& summary) {
   for (const auto& [day, d] : summary.days()) {
     // Only a day with a chart has somewhere to link to.
     if (d.columns) {
-      out += "<tr><td><a href=\"#" + day_anchor(day) + "\">" + date_text(day) + "</a></td>";
+      out += "<tr id=\"" + row_anchor(day) + "\"><td><a href=\"#" + day_anchor(day) + "\">" +
+             date_text(day) + "</a></td>";
     } else {
       out += "<tr><td>" + date_text(day) + "</td>";
     }
@@ -67,9 +88,8 @@ void append_daily_table(std::string& out, const LogSummary& summary) {
 }
 
 void append_charts(std::string& out, const LogSummary& summary) {
-  const OverviewChart overview = overview_chart(summary.overview());
   out += "<h2>Andamento di tutto il log</h2><div id=\"grafico-log\">";
-  append_chart_svg(out, overview.columns, overview.marks, "Andamento di tutto il log");
+  append_chart_svg(out, overview_chart(summary.overview()), "Andamento di tutto il log");
   out +=
       "</div><p class=\"nota\">Banda chiara: minimo e massimo delle letture di ogni colonna; "
       "linea scura: la loro media. Una pausa di oltre un minuto tra due registrazioni "
@@ -77,7 +97,6 @@ void append_charts(std::string& out, const LogSummary& summary) {
 }
 
 void append_day_charts(std::string& out, const LogSummary& summary) {
-  const std::vector<AxisMark> marks = day_marks();
   out +=
       "<h2>Grafico del giorno</h2><p class=\"nota\">Scegliere una data nella tabella per "
       "vederne il grafico; senza scelta è mostrato l'ultimo giorno.</p>";
@@ -88,13 +107,22 @@ void append_day_charts(std::string& out, const LogSummary& summary) {
            " sono solo nella tabella o nel grafico di tutto il log.</p>";
   }
   out += "<div id=\"giorni\">";
-  std::vector<ChartColumn> columns;
   for (const auto& [day, d] : summary.days()) {
     if (!d.columns) continue;
     out += "<section class=\"giorno\" id=\"" + day_anchor(day) + "\"><h3>Giorno " + date_text(day) +
            "</h3>";
-    columns.assign(d.columns->begin(), d.columns->end());
-    append_chart_svg(out, columns, marks, "Letture del giorno " + date_text(day));
+    const std::string label = "Letture del giorno " + date_text(day);
+    if (covers_part_of_day(d)) {
+      // The records' part of the day, drawn wide; the whole day one click away.
+      out += "<p class=\"nota\">Dalle " + clock_text(d.first_second) + " alle " +
+             clock_text(d.last_second) + "</p>";
+      append_chart_svg(out, day_part_chart(d, summary.overview()), label, "parte");
+      out += "<details class=\"intero\"><summary>Tutto il giorno</summary>";
+      append_chart_svg(out, full_day_chart(day, *d.columns), label + ", tutto il giorno", "intero");
+      out += "</details>";
+    } else {
+      append_chart_svg(out, full_day_chart(day, *d.columns), label, "intero");
+    }
     out += "</section>";
   }
   out += "</div>";
@@ -176,6 +204,7 @@ std::string page_html(const LogSummary& summary, const PageFacts& facts) {
   append_escaped(out, log_name);
   out += "</title><style>";
   out += kStyle;
+  append_chosen_day_rule(out, summary);
   out += "</style></head><body><h1>Rapporto di ";
   append_escaped(out, log_name);
   out += "</h1>";

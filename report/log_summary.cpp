@@ -18,9 +18,7 @@ void LogSummary::add_record(const Record& record) {
   last_record_ = record;
   ++records_;
   if (current_ != nullptr) current_->add(record.second, record.reading, after_gap);
-  overview_.add(
-      static_cast<std::int64_t>(record.day) * kColumnsPerDay + column_of_second(record.second),
-      record.reading, after_gap);
+  overview_.add(time, record.reading, after_gap);
 }
 
 DaySummary* LogSummary::enter_day(std::int32_t day) {

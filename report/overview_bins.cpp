@@ -4,27 +4,27 @@
 
 namespace report {
 
-void OverviewBins::add(std::int64_t column, double reading, bool after_gap) {
+void OverviewBins::add(std::int64_t time, double reading, bool after_gap) {
   // >> of a negative number rounds down (C++20), as the alignment wants.
-  const std::int64_t at = (column >> shift_) - first_bin_;
+  const std::int64_t at = (time >> shift_) - first_bin_;
   ChartColumn& target =
-      at >= 0 && at < std::ssize(bins_) ? bins_[static_cast<std::size_t>(at)] : make_room(column);
-  first_column_ = std::min(first_column_, column);
-  last_column_ = std::max(last_column_, column);
+      at >= 0 && at < std::ssize(bins_) ? bins_[static_cast<std::size_t>(at)] : make_room(time);
+  first_time_ = std::min(first_time_, time);
+  last_time_ = std::max(last_time_, time);
   if (after_gap) target.after_gap = true;
   target.add(reading);
 }
 
-ChartColumn& OverviewBins::make_room(std::int64_t column) {
+ChartColumn& OverviewBins::make_room(std::int64_t time) {
   if (bins_.empty()) {
-    first_column_ = last_column_ = column;
-    first_bin_ = column >> shift_;
+    first_time_ = last_time_ = time;
+    first_bin_ = time >> shift_;
     bins_.emplace_back();
   }
-  std::int64_t bin = column >> shift_;
+  std::int64_t bin = time >> shift_;
   while (std::max(last_bin(), bin) - std::min(first_bin_, bin) + 1 > kOverviewBins) {
     widen();
-    bin = column >> shift_;
+    bin = time >> shift_;
   }
   // A deque grows at either end without moving its bins, so that dates going
   // back one by one cost no more than dates going forward.

@@ -116,7 +116,9 @@ TEST(ManyDays, ThePageStopsGrowingWithTheNumberOfDays) {
 
   EXPECT_EQ(occurrences(page, "<section class=\"giorno\""), report::kChartDays);
   EXPECT_EQ(occurrences(page, "<a href=\"#g-"), report::kChartDays);
-  EXPECT_EQ(occurrences(page, "<svg "), report::kChartDays + 1);  // and the overview
+  // Each charted day has its whole day's chart (and here, as its two records
+  // leave most of it empty, the chart of their part too).
+  EXPECT_EQ(occurrences(page, "<svg class=\"grafico intero\""), report::kChartDays);
   EXPECT_NE(page.find("Giorni: 40.000 "), std::string::npos);
   EXPECT_NE(page.find("La tabella elenca gli ultimi 3.660 giorni per data; i 36.340 giorni "
                       "precedenti (72.680 registrazioni) sono solo nei totali e nel grafico di "

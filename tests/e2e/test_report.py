@@ -8,6 +8,7 @@ The report comes from the program itself, `Crea_log_PM10 --report LOG
 [OUTPUT]`; on the Windows build it runs under Wine."""
 
 import csv
+import datetime
 import html.parser
 import io
 import os
@@ -103,7 +104,10 @@ class Page(html.parser.HTMLParser):
         super().__init__()
         self.tags = set()
         self.section = None
-        self.charts = {}  # section id -> {"svg": attrs, "lines": [...], "dots": [...]}
+        # section id (or "overview") -> its charts, each
+        # {"svg": attrs, "lines": [...], "dots": [...], "x": [(x, label)], "y": [labels]}
+        self.charts = {}
+        self.label = None
         self.tables = {}
         self.table = None
         self.row = None
@@ -117,8 +121,10 @@ class Page(html.parser.HTMLParser):
             self.section = a.get("id")
         elif tag == "svg":
             key = self.section or "overview"
-            self.charts[key] = {"svg": a, "lines": [], "dots": []}
-            self.current = self.charts[key]
+            self.current = {"svg": a, "lines": [], "dots": [], "x": [], "y": []}
+            self.charts.setdefault(key, []).append(self.current)
+        elif tag == "text" and a.get("class") in ("asse-x", "asse-y"):
+            self.label = (a["class"], float(a["x"]))
         elif tag == "polyline":
             self.current["lines"].append(a["points"])
         elif tag == "circle":
@@ -132,6 +138,8 @@ class Page(html.parser.HTMLParser):
             self.cell = []
 
     def handle_endtag(self, tag):
+        if tag == "text":
+            self.label = None
         if tag in ("td", "th") and self.cell is not None:
             self.row.append("".join(self.cell).strip())
             self.cell = None
@@ -142,8 +150,32 @@ class Page(html.parser.HTMLParser):
 
     def handle_data(self, data):
         self.text.append(data)
+        if self.label is not None:
+            kind, x = self.label
+            if kind == "asse-x":
+                self.current["x"].append((x, data))
+            else:
+                self.current["y"].append(data)
         if self.cell is not None:
             self.cell.append(data)
+
+
+def chart_of(page, key, kind):
+    """The chart of section `key` whose class has `kind` ("parte", "intero")."""
+    found = [c for c in page.charts.get(key, []) if kind in c["svg"]["class"].split()]
+    return found[0] if found else None
+
+
+def chart_span(chart):
+    """(first, seconds): where the chart's time starts, and how long it is."""
+    svg = chart["svg"]
+    first = datetime.datetime.strptime(svg["data-first"], "%Y-%m-%d %H:%M:%S")
+    return first, int(svg["data-seconds"])
+
+
+def chart_column(chart, x):
+    svg = chart["svg"]
+    return (x - float(svg["data-left"])) / float(svg["data-pitch"])
 
 
 def chart_points(chart):
@@ -153,7 +185,7 @@ def chart_points(chart):
     low, high = float(svg["data-low"]), float(svg["data-high"])
 
     def point(x, y):
-        return (round(x - left - 0.5), high - (y - top) / height * (high - low))
+        return (round(chart_column(chart, x) - 0.5), high - (y - top) / height * (high - low))
 
     pieces = []
     for points in chart["lines"]:
@@ -265,14 +297,34 @@ class ReportTest(unittest.TestCase):
             for d, s, v in records:
                 if d == day:
                     expected[s // SECONDS_PER_COLUMN] = v
-            pieces, tolerance = chart_points(page.charts[f"g-2020-02-{day}"])
+            pieces, tolerance = chart_points(chart_of(page, f"g-2020-02-{day}", "intero"))
             columns = [[c for c, _ in piece] for piece in pieces]
             want = {12: [[400, 401, 402, 403], [410, 411], [959]], 13: [[0]]}[day]
             self.assertEqual(columns, want)
             for piece in pieces:
                 for column, reading in piece:
                     self.assertAlmostEqual(reading, expected[column], delta=tolerance)
-        self.assertEqual(page.charts["overview"]["svg"]["data-columns"], "1200")
+        # The first day's records span part of it: its chart spans them (the
+        # whole day above is a click away); the means in each of its columns
+        # lie among the readings of that column's time.
+        part = chart_of(page, "g-2020-02-12", "parte")
+        first, seconds = chart_span(part)
+        self.assertEqual((first, seconds), (datetime.datetime(2020, 2, 12, 10), 50400))
+        columns = int(part["svg"]["data-columns"])
+        pieces, tolerance = chart_points(part)
+        self.assertEqual(len(pieces), 3)
+        for piece in pieces:
+            for column, reading in piece:
+                # A column takes whole bins of 4 s: one may reach past its end.
+                start = 36000 + column * seconds // columns
+                end = 36000 + (column + 1) * seconds // columns + 4
+                inside = [v for d, s, v in records if d == 12 and start <= s < end]
+                self.assertTrue(inside, column)
+                self.assertGreaterEqual(reading, min(inside) - tolerance)
+                self.assertLessEqual(reading, max(inside) + tolerance)
+        self.assertIsNotNone(chart_of(page, "g-2020-02-13", "parte"))
+        overview = page.charts["overview"][0]
+        self.assertEqual(chart_span(overview)[0], datetime.datetime(2020, 2, 12, 10))
 
         artifacts = os.path.join(build_dir(), "artifacts")
         os.makedirs(artifacts, exist_ok=True)
@@ -281,6 +333,82 @@ class ReportTest(unittest.TestCase):
             os.unlink(shot)
         run_browser("--window-size=1300,1600", f"--screenshot={shot}", url + "#g-2020-02-12")
         self.assertTrue(os.path.getsize(shot) > 0)
+
+    def page_of(self, data):
+        """The page of a log with these bytes, as Chromium reads it."""
+        if browser() is None:
+            self.skipTest("skipped: missing chromium")
+        self.write_log("air-voltage.log", data)
+        done = self.run_report("air-voltage.log")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        dom, _ = run_browser("--dump-dom", "file://" + os.path.join(self.work, "air-voltage.html"))
+        page = Page()
+        page.feed(dom)
+        return page
+
+    def assert_marks_where_they_say(self, chart, pattern, form):
+        """Every time mark matches `pattern`, stands where its time falls
+        (within a column) and lies inside the chart's span; returns the times."""
+        first, seconds = chart_span(chart)
+        columns = int(chart["svg"]["data-columns"])
+        times = []
+        for x, label in chart["x"]:
+            self.assertRegex(label, pattern)
+            named = datetime.datetime.strptime(label, form)
+            if form.startswith("%H"):
+                named = datetime.datetime.combine(first.date(), named.time())
+            elif "%Y" not in form:
+                named = named.replace(year=first.year)
+            at = first + datetime.timedelta(seconds=chart_column(chart, x) * seconds / columns)
+            self.assertLessEqual(abs((at - named).total_seconds()), seconds / columns + 0.5, label)
+            self.assertTrue(first <= named < first + datetime.timedelta(seconds=seconds), label)
+            times.append(named)
+        self.assertEqual(times, sorted(times))
+        self.assertTrue(3 <= len(times) <= 9, times)
+        return times
+
+    def test_a_first_log_of_three_minutes_fills_its_charts(self):
+        # 30 s of records, a 2-minute pause, 30 s more: readings 2 to 78.
+        seconds = list(range(0, 30)) + list(range(150, 180))
+        data = b"".join(
+            f"2020-02-12 14:26:{s % 60:02d} , {2 + (s * 7) % 77}.00\r\n".replace(
+                "14:26:", f"14:{26 + s // 60}:").encode()
+            for s in seconds
+        )
+        page = self.page_of(data)
+        overview = page.charts["overview"][0]
+        self.assertEqual(chart_span(overview), (datetime.datetime(2020, 2, 12, 14, 26), 180))
+        self.assert_marks_where_they_say(overview, r"^\d\d:\d\d:\d\d$", "%H:%M:%S")
+        pieces, _ = chart_points(overview)
+        self.assertEqual(len(pieces), 2)  # the pause shows
+        self.assertEqual(overview["y"], ["0", "20", "40", "60", "80"])
+        part = chart_of(page, "g-2020-02-12", "parte")
+        self.assertEqual(chart_span(part), (datetime.datetime(2020, 2, 12, 14, 26), 180))
+        self.assertEqual(len(chart_points(part)[0]), 2)
+        self.assertIsNotNone(chart_of(page, "g-2020-02-12", "intero"))
+
+    def test_a_log_of_four_days_spans_them_with_dated_marks(self):
+        start = datetime.datetime(2020, 2, 12, 8)
+        lines = []
+        for i in range(0, 3 * 86400 + 12 * 3600, 60):
+            t = start + datetime.timedelta(seconds=i)
+            lines.append(f"{t:%Y-%m-%d %H:%M:%S} , {-10 + i // 3600 % 24}.00\r\n".encode())
+        page = self.page_of(b"".join(lines))
+        overview = page.charts["overview"][0]
+        first, seconds = chart_span(overview)
+        self.assertLessEqual(first, start)
+        self.assertGreater(first, start - datetime.timedelta(minutes=5))
+        self.assertGreaterEqual(seconds, 3 * 86400 + 12 * 3600 - 60)
+        self.assertLess(seconds, 3 * 86400 + 12 * 3600 + 600)
+        self.assert_marks_where_they_say(overview, r"^\d\d/\d\d \d\d:\d\d$", "%d/%m %H:%M")
+        self.assertIn("0", overview["y"])  # the readings cross zero: so does the axis
+        # Only the first day's records leave much of it empty.
+        self.assertIsNotNone(chart_of(page, "g-2020-02-12", "parte"))
+        for day in (13, 14, 15):
+            self.assertIsNone(chart_of(page, f"g-2020-02-{day}", "parte"))
+            whole = chart_of(page, f"g-2020-02-{day}", "intero")
+            self.assertEqual(chart_span(whole), (datetime.datetime(2020, 2, day), 86400))
+            self.assert_marks_where_they_say(whole, r"^\d\d:00$", "%H:%M")
 
     def write_log(self, name, data):
         path = os.path.join(self.work, name)

@@ -1,0 +1,85 @@
+#include "report/fitted_chart.hpp"
+
+#include <algorithm>
+
+#include "report/time_axis.hpp"
+
+namespace report {
+namespace {
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+std::int64_t day_start(std::int32_t day) { return static_cast<std::int64_t>(day) * kSecondsPerDay; }
+
+// A day whose records span less than this gets its chart over that span.
+constexpr std::int32_t kPartOfDaySeconds = 18 * 3600;
+
+}  // namespace
+
+TimeBins overview_bins_of(const OverviewBins& bins) {
+  TimeBins view;
+  view.width = std::int64_t{1} << bins.shift();
+  view.start = bins.first_bin() * view.width;
+  view.count = bins.bins().size();
+  view.at = [&bins](std::size_t i) -> const ChartColumn& { return bins.bins()[i]; };
+  return view;
+}
+
+TimeBins day_bins_of(std::int32_t day, const DayColumns& columns) {
+  TimeBins view;
+  view.width = kSecondsPerColumn;
+  view.start = day_start(day);
+  view.count = columns.size();
+  view.at = [&columns](std::size_t i) -> const ChartColumn& { return columns[i]; };
+  return view;
+}
+
+Chart fit_chart(const TimeBins& bins, std::int64_t first, std::int64_t last, int pixels) {
+  const std::int64_t first_bin = floor_div(first - bins.start, bins.width);
+  const std::int64_t last_bin = floor_div(last - bins.start, bins.width);
+  const std::int64_t span_bins = last_bin - first_bin + 1;
+  Chart chart;
+  chart.first = bins.start + first_bin * bins.width;
+  chart.seconds = span_bins * bins.width;
+  const std::int64_t width = std::min<std::int64_t>(pixels, span_bins);
+  chart.columns.resize(static_cast<std::size_t>(width));
+  chart.pitch = static_cast<double>(pixels) / static_cast<double>(width);
+  const std::int64_t from = std::max<std::int64_t>(first_bin, 0);
+  const std::int64_t to =
+      std::min<std::int64_t>(last_bin, static_cast<std::int64_t>(bins.count) - 1);
+  for (std::int64_t i = from; i <= to; ++i) {
+    const ChartColumn& bin = bins.at(static_cast<std::size_t>(i));
+    if (bin.count == 0) continue;
+    chart.columns[static_cast<std::size_t>((i - first_bin) * width / span_bins)].merge(bin);
+  }
+  chart.marks =
+      time_marks(chart.first, chart.first + chart.seconds - 1, static_cast<double>(width));
+  return chart;
+}
+
+Chart overview_chart(const OverviewBins& bins) {
+  return fit_chart(overview_bins_of(bins), bins.first_time(), bins.last_time(), kOverviewPixels);
+}
+
+Chart full_day_chart(std::int32_t day, const DayColumns& columns) {
+  return fit_chart(day_bins_of(day, columns), day_start(day), day_start(day) + kSecondsPerDay - 1,
+                   kDayPixels);
+}
+
+bool covers_part_of_day(const DaySummary& day) {
+  return day.last_second - day.first_second < kPartOfDaySeconds;
+}
+
+Chart day_part_chart(const DaySummary& day, const OverviewBins& overview) {
+  const std::int64_t first = day_start(day.day) + day.first_second;
+  const std::int64_t last = day_start(day.day) + day.last_second;
+  // The overview's bins are finer while the log spans less than about two weeks.
+  if (!overview.empty() && (std::int64_t{1} << overview.shift()) < kSecondsPerColumn) {
+    return fit_chart(overview_bins_of(overview), first, last, kDayPixels);
+  }
+  return fit_chart(day_bins_of(day.day, *day.columns), first, last, kDayPixels);
+}
+
+}  // namespace report
