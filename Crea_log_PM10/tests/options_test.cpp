@@ -197,7 +197,10 @@ TEST(UsageText, ListsEveryOptionInShortLines) {
   }
 }
 
-TEST(VersionText, NameAndVersionOnOneLine) { EXPECT_EQ(version_text(), "Crea_log_PM10 1.1.0\n"); }
+// The version is the build's (project VERSION).
+TEST(VersionText, NameAndVersionOnOneLine) {
+  EXPECT_EQ(version_text(), "Crea_log_PM10 " CREA_PROGRAM_VERSION "\n");
+}
 
 }  // namespace
 }  // namespace logger
