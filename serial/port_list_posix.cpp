@@ -1,40 +1,28 @@
-// A port counts as present when its device opens as a terminal: an existing
-// /dev/ttyS<n> with no UART behind it opens on many machines but fails
-// tcgetattr (EIO), and is left out. The probe opens without blocking and
-// without becoming the controlling terminal, takes no lock and closes at
-// once. A device another program holds exclusively (EBUSY) is listed as in use.
+// The present ports, found without opening any device: an open raises DTR,
+// which resets boards that reboot on it, and a port may be another
+// program's. A port counts when its device node is a character device that
+// can be a serial port; on-board ports (/dev/ttyS*) only when sysfs says a
+// UART is behind them. Sysfs also gives what a USB adapter says of itself,
+// and the locks and other processes' descriptors tell a port in use.
 
 #include "serial/port_list_posix.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <optional>
 
 #include "serial/device_path.hpp"
+#include "serial/port_holders_posix.hpp"
 #include "serial/port_table.hpp"
+#include "serial/tty_facts_posix.hpp"
 
 namespace serial {
 namespace {
-
-enum class Probe { absent, present, in_use };
-
-Probe probe(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == EBUSY ? Probe::in_use : Probe::absent;
-  termios settings{};
-  const bool terminal = tcgetattr(fd, &settings) == 0;
-  ::close(fd);
-  return terminal ? Probe::present : Probe::absent;
-}
 
 std::optional<std::string> resolved(const std::string& path) {
   char buffer[PATH_MAX];
@@ -61,48 +49,61 @@ std::multimap<std::string, std::string> links_by_device(const std::string& folde
   return links;
 }
 
-// The port with the links that lead to its device.
-PresentPort with_links(PresentPort port, const std::multimap<std::string, std::string>& links) {
-  if (const auto device = resolved(port.device)) {
-    const auto [first, last] = links.equal_range(*device);
-    for (auto link = first; link != last; ++link) port.links.push_back(link->second);
+bool on_board(const std::string& path) { return path.rfind("/dev/ttyS", 0) == 0; }
+
+struct Candidate {
+  PresentPort port;
+  posix::NodeId node;
+};
+
+std::vector<Candidate> candidates(const posix::SystemPlaces& places) {
+  const auto links = links_by_device(places.by_id);
+  std::vector<Candidate> found;
+  for (std::int32_t number = kFirstPort; number <= kLastPort; ++number) {
+    const auto path = device_path(number);
+    if (!path) continue;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    if (posix::never_a_port(st.st_rdev)) continue;
+    const posix::TtyFacts facts = posix::tty_facts(places.sys, st.st_rdev);
+    // Without sysfs nothing says whether a UART is behind an on-board port.
+    if (facts.no_uart || (!facts.in_sysfs && on_board(*path))) continue;
+    Candidate candidate;
+    candidate.port.number = number;
+    candidate.port.device = *path;
+    candidate.port.maker = facts.maker;
+    candidate.port.product = facts.product;
+    candidate.port.serial_number = facts.serial_number;
+    const std::string node_path = resolved(*path).value_or(*path);
+    const auto [first, last] = links.equal_range(node_path);
+    for (auto link = first; link != last; ++link) candidate.port.links.push_back(link->second);
+    candidate.node = posix::NodeId{st.st_dev, st.st_ino, node_path};
+    found.push_back(std::move(candidate));
   }
-  return port;
+  return found;
 }
 
 }  // namespace
 
-std::vector<PresentPort> posix::present_ports(const std::string& by_id_folder) {
-  const auto links = links_by_device(by_id_folder);
-  std::vector<PresentPort> present;
-  for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
-    const auto path = device_path(port);
-    if (!path) continue;
-    const Probe found = probe(*path);
-    if (found == Probe::absent) continue;
-    present.push_back(with_links(PresentPort{port, *path, {}, found == Probe::in_use}, links));
-  }
-  return present;
+std::vector<PresentPort> posix::plugged_ports(const SystemPlaces& places) {
+  std::vector<PresentPort> ports;
+  for (Candidate& candidate : candidates(places)) ports.push_back(std::move(candidate.port));
+  return ports;
 }
 
-std::vector<PresentPort> posix::plugged_ports(const std::string& by_id_folder) {
-  const auto links = links_by_device(by_id_folder);
-  std::vector<PresentPort> plugged;
-  for (std::int32_t port = kFirstPort; port <= kLastPort; ++port) {
-    const auto path = device_path(port);
-    if (!path) continue;
-    // The on-board ports' nodes are there whether or not anything is behind
-    // them: only an open could tell, and no open is made here.
-    const bool named = std::getenv(("COM" + std::to_string(port)).c_str()) != nullptr;
-    if (!named && path->rfind("/dev/ttyS", 0) == 0) continue;
-    struct stat st {};
-    if (::stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-    plugged.push_back(with_links(PresentPort{port, *path, {}, false}, links));
+std::vector<PresentPort> posix::present_ports(const SystemPlaces& places) {
+  std::vector<Candidate> found = candidates(places);
+  std::vector<PresentPort> ports;
+  if (found.empty()) return ports;
+  const PortHolders holders(places.proc);
+  for (Candidate& candidate : found) {
+    candidate.port.in_use = holders.holds(candidate.node);
+    ports.push_back(std::move(candidate.port));
   }
-  return plugged;
+  return ports;
 }
 
-std::vector<PresentPort> present_ports() { return posix::present_ports(posix::kByIdFolder); }
-std::vector<PresentPort> plugged_ports() { return posix::plugged_ports(posix::kByIdFolder); }
+std::vector<PresentPort> present_ports() { return posix::present_ports(posix::SystemPlaces{}); }
+std::vector<PresentPort> plugged_ports() { return posix::plugged_ports(posix::SystemPlaces{}); }
 
 }  // namespace serial

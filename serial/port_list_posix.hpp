@@ -1,7 +1,7 @@
 #pragma once
-// The POSIX probing of present ports with the folder of the by-id names as a
-// parameter, so that the tests can put links of their own there. Included
-// only by the POSIX back end and its tests.
+// The POSIX listing of present ports with the system's folders as
+// parameters, so that the tests can stand in their own /dev/serial/by-id,
+// sysfs and /proc. Included only by the POSIX back end and its tests.
 
 #include <string>
 #include <vector>
@@ -12,7 +12,17 @@ namespace serial::posix {
 
 inline constexpr const char* kByIdFolder = "/dev/serial/by-id";
 
-std::vector<PresentPort> present_ports(const std::string& by_id_folder);
-std::vector<PresentPort> plugged_ports(const std::string& by_id_folder);
+struct SystemPlaces {
+  std::string by_id = kByIdFolder;
+  std::string sys = "/sys";
+  std::string proc = "/proc";
+};
+
+// The ports 1..256 whose device is there now, with what the adapter says of
+// itself and the by-id names; pty masters and consoles left out, on-board
+// ports only with a UART behind them. No device is opened.
+std::vector<PresentPort> plugged_ports(const SystemPlaces& places);
+// The same, each port marked in use when another process holds it.
+std::vector<PresentPort> present_ports(const SystemPlaces& places);
 
 }  // namespace serial::posix

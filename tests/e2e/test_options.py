@@ -41,6 +41,21 @@ class OptionsTest(ProgramTestCase):
             timeout=ALONE_TIMEOUT_S, start_new_session=True,
         )
 
+    def register_serial_port(self, n, friendly_name, maker):
+        """Writes COM<n> into the Wine prefix's registry as Windows lists a
+        plugged-in adapter's port."""
+        device = r"HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+TEST" + str(n) + r"\0000"
+        for key, name, value in (
+            (r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", rf"\Device\VCP{n}", f"COM{n}"),
+            (device, "FriendlyName", friendly_name),
+            (device, "Mfg", maker),
+            (device + r"\Device Parameters", "PortName", f"COM{n}"),
+        ):
+            subprocess.run(self.wine.command("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d",
+                                             value, "/f"),
+                           env={**os.environ, **self.wine.env}, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=ALONE_TIMEOUT_S, check=True)
+
     def usage(self):
         result = self.run_alone("--help")
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -177,9 +192,13 @@ class OptionsTest(ProgramTestCase):
     def test_list_ports(self):
         sim = self.instrument("--values", "seq:1")
         if WIN32:
+            # The system's list of serial devices names the port, and its
+            # device's key under Enum gives its name and maker; the port is
+            # never opened.
             self.wine.link_com(42, sim.device)
+            self.register_serial_port(42, "USB Serial Port (COM42)", "@oem3.inf,%ftdi%;FTDI")
             result = self.run_alone("--list-ports")
-            listed = r"^COM42\r$"
+            listed = r"^COM42  FTDI USB Serial Port \(COM42\)\r$"
         else:
             result = self.run_alone("--list-ports", env={"COM200": sim.device})
             listed = rf"^COM200 +{re.escape(sim.device)}$"
