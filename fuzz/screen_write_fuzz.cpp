@@ -27,14 +27,16 @@ class Model {
   void resize(int rows, int cols) {
     rows = rows < 1 ? 1 : rows;
     cols = cols < 1 ? 1 : cols;
+    // A shorter grid keeps the rows that end at the cursor's.
+    const int dropped = row_ + 1 > rows ? row_ + 1 - rows : 0;
     std::vector<std::vector<Cell>> grid(rows, std::vector<Cell>(cols));
-    for (int r = 0; r < rows && r < rows_; ++r) {
-      for (int c = 0; c < cols && c < cols_; ++c) grid[r][c] = grid_[r][c];
+    for (int r = 0; r < rows && r + dropped < rows_; ++r) {
+      for (int c = 0; c < cols && c < cols_; ++c) grid[r][c] = grid_[r + dropped][c];
     }
     grid_ = std::move(grid);
     rows_ = rows;
     cols_ = cols;
-    set_cursor(row_, col_);
+    set_cursor(row_ - dropped, col_);
   }
   void clear() {
     for (auto& line : grid_) line.assign(cols_, Cell{});
