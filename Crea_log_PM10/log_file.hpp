@@ -10,12 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "Crea_log_PM10/log_name.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
 #include "values/number.hpp"
 
 namespace logger {
-
-inline constexpr std::string_view kLogFileName = "air-voltage.log";
 
 // Eight days of one record a second.
 inline constexpr std::size_t kKeptRecordsBound = 8u * 24u * 60u * 60u;

@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "Crea_log_PM10/version.hpp"
+#include "serial/port_table.hpp"
 
 namespace logger {
 namespace {
-
-constexpr std::int32_t kFirstPort = 1;
-constexpr std::int32_t kLastPort = 256;
 
 bool is_option_word(std::string_view word) { return !word.empty() && word.front() == '-'; }
 
@@ -30,9 +28,9 @@ std::optional<std::int32_t> port_number(std::string_view digits) {
   for (const char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > kLastPort) return std::nullopt;  // also keeps long inputs from overflowing
+    if (value > serial::kLastPort) return std::nullopt;  // also keeps long inputs from overflowing
   }
-  if (value < kFirstPort) return std::nullopt;
+  if (value < serial::kFirstPort) return std::nullopt;
   return value;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <variant>
 
+#include "Crea_log_PM10/log_name.hpp"
+
 namespace logger {
 
 enum class Action { run, help, version, list_ports, report };
@@ -26,7 +28,7 @@ struct PortOption {
   friend bool operator==(const PortOption&, const PortOption&) = default;
 };
 
-inline constexpr std::string_view kDefaultReportLog = "air-voltage.log";
+inline constexpr std::string_view kDefaultReportLog = kLogFileName;
 
 struct Options {
   Action action = Action::run;

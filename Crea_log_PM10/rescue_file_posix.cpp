@@ -1,24 +1,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "Crea_log_PM10/rescue.hpp"
+#include "io/write_all_posix.hpp"
 
 namespace logger {
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string absolute(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
@@ -32,7 +22,7 @@ std::string absolute(const std::string& path) {
 std::optional<std::string> write_new(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return std::nullopt;
-  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  const bool written = io::write_all(fd, bytes) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !written) {
     ::unlink(path.c_str());
     return std::nullopt;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "values/decimal_digits.hpp"
+
 namespace report {
 namespace {
 
@@ -114,8 +116,7 @@ std::string clock_text(std::int32_t seconds) {
   std::string text;
   for (int i = 0; i < 3; ++i) {
     if (i > 0) text += ':';
-    text += static_cast<char>('0' + parts[i] / 10 % 10);
-    text += static_cast<char>('0' + parts[i] % 10);
+    values::append_digits(text, parts[i], 2);
   }
   return text;
 }

@@ -56,4 +56,14 @@ void append_digits(std::string& out, int value, int places) {
   out.append(buffer, static_cast<std::size_t>(places));
 }
 
+void append_whole(std::string& out, unsigned value) {
+  char digits[10];  // 4294967295
+  std::size_t start = sizeof digits;
+  do {
+    digits[--start] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  out.append(digits + start, sizeof digits - start);
+}
+
 }  // namespace values

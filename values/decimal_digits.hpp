@@ -14,6 +14,11 @@ namespace values {
 // field cost more than the rest of the record text together.
 void append_digits(std::string& out, int value, int places);
 
+// Appends a value >= 0 in decimal digits without leading zeros ("0" for
+// zero), digit by digit for the same reason (the terminal's cursor moves
+// and colours).
+void append_whole(std::string& out, unsigned value);
+
 // Digits of a finite, non-negative, whole value, without leading zeros
 // ("0" for zero).
 std::string exact_decimal_digits(double whole_value);

@@ -109,8 +109,7 @@ std::string text_form(double reading) {
   if (negative) text += '-';
   text += digits;
   text += '.';
-  text += static_cast<char>('0' + cents / 10);
-  text += static_cast<char>('0' + cents % 10);
+  append_digits(text, static_cast<int>(cents), 2);
   return text;
 }
 

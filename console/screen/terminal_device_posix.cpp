@@ -5,9 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "console/screen/cp437.hpp"
+#include "io/write_all_posix.hpp"
+#include "values/decimal_digits.hpp"
 
 namespace console::posix {
 namespace {
@@ -25,18 +25,6 @@ char32_t printable(char16_t ch) {
   if (ch == 0x7F) return cp437_to_unicode(0x7F);
   if ((ch >= 0x80 && ch < 0xA0) || (ch >= 0xD800 && ch <= 0xDFFF)) return U'\uFFFD';
   return ch;
-}
-
-// The decimal digits of a number >= 0 in an escape sequence; a formatting
-// call cost more than the rest of a cursor move.
-void append_decimal(std::string& out, int value) {
-  char digits[10];
-  std::size_t start = sizeof digits;
-  do {
-    digits[--start] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  out.append(digits + start, sizeof digits - start);
 }
 
 // Writes the UTF-8 form of a character of the Basic Multilingual Plane at
@@ -106,10 +94,10 @@ void TerminalDevice::show(const Screen& screen, const Damage& damage) {
     if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
   }
   move_to(screen.cursor_row(), screen.cursor_col());
-  write_all(fd_, out_);
+  io::write_all(fd_, out_);
 }
 
-void TerminalDevice::bell() { write_all(fd_, "\a"); }
+void TerminalDevice::bell() { io::write_all(fd_, "\a"); }
 
 std::optional<ScreenSize> TerminalDevice::resized() {
   if (!resized_.exchange(false)) return std::nullopt;
@@ -118,7 +106,9 @@ std::optional<ScreenSize> TerminalDevice::resized() {
   return size_;
 }
 
-void TerminalDevice::write_error_stream(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+void TerminalDevice::write_error_stream(std::string_view bytes) {
+  io::write_all(STDERR_FILENO, bytes);
+}
 
 void TerminalDevice::forget_state() {
   row_ = col_ = -1;
@@ -131,9 +121,9 @@ void TerminalDevice::move_to(int row, int col) {
     out_ += '\r';
   } else {
     out_ += "\x1b[";
-    append_decimal(out_, row + 1);
+    values::append_whole(out_, static_cast<unsigned>(row + 1));
     out_ += ';';
-    append_decimal(out_, col + 1);
+    values::append_whole(out_, static_cast<unsigned>(col + 1));
     out_ += 'H';
   }
   row_ = row;
@@ -152,21 +142,10 @@ void TerminalDevice::set_attr(std::uint8_t attr) {
   const int fg = attr & 0x0F;
   const int bg = attr >> 4;
   out_ += "\x1b[";
-  append_decimal(out_, ((fg & 8) ? 90 : 30) + ansi_colour(fg & 7));
+  values::append_whole(out_, static_cast<unsigned>(((fg & 8) ? 90 : 30) + ansi_colour(fg & 7)));
   out_ += ';';
-  append_decimal(out_, ((bg & 8) ? 100 : 40) + ansi_colour(bg & 7));
+  values::append_whole(out_, static_cast<unsigned>(((bg & 8) ? 100 : 40) + ansi_colour(bg & 7)));
   out_ += 'm';
-}
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that went away: nothing to be done
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 std::optional<ScreenSize> window_size(int fd) {

@@ -39,10 +39,6 @@ class TerminalDevice final : public ScreenDevice {
   int attr_ = -1;  // the colours in force on the terminal, -1 when not known
 };
 
-// Writes all of `bytes` to `fd`, retrying after a signal; gives up on any
-// other failure (a terminal that went away: nothing to be done).
-void write_all(int fd, std::string_view bytes);
-
 // The terminal's size, or nullopt when it does not say.
 std::optional<ScreenSize> window_size(int fd);
 

@@ -14,6 +14,7 @@
 
 #include "console/screen/terminal.hpp"
 #include "console/screen/terminal_device_posix.hpp"
+#include "io/write_all_posix.hpp"
 #include "signals/program_signals_posix.hpp"
 
 namespace console {
@@ -69,7 +70,7 @@ class PosixTerminal final : public Terminal {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, &old_winch_);
-    posix::write_all(fd_, kResetAndShowCursor);
+    io::write_all(fd_, kResetAndShowCursor);
     console_.show();
   }
   ~PosixTerminal() override {
@@ -92,7 +93,7 @@ class PosixTerminal final : public Terminal {
     if (g_record.raw.load()) {
       console_.show();
       ::sigaction(SIGWINCH, &old_winch_, nullptr);
-      posix::write_all(fd_, kResetAndShowCursor);
+      io::write_all(fd_, kResetAndShowCursor);
       ::tcsetattr(fd_, TCSADRAIN, &g_record.saved_modes);
       g_record.raw.store(false);  // only once the modes are back
     }
@@ -108,7 +109,7 @@ class PosixTerminal final : public Terminal {
 };
 
 std::unique_ptr<Terminal> fail(ConsoleFailure failure) {
-  posix::write_all(STDERR_FILENO, console_failure_report(failure));
+  io::write_all(STDERR_FILENO, console_failure_report(failure));
   return nullptr;
 }
 
@@ -137,7 +138,7 @@ std::unique_ptr<Terminal> open_terminal() {
 void restore_terminal_from_signal() {
   if (!g_record.raw.exchange(false)) return;
   const int saved_errno = errno;
-  posix::write_all(g_record.fd, kResetAndShowCursor);
+  io::write_all(g_record.fd, kResetAndShowCursor);
   ::tcsetattr(g_record.fd, TCSANOW, &g_record.saved_modes);
   errno = saved_errno;
 }

@@ -131,4 +131,31 @@ TEST(DecimalDigits, RoundingCarriesLeftThroughNines) {
   }
 }
 
+// The two digit writers every text of the program uses: whole values without
+// leading zeros (escape sequences), fields of a fixed width (dates, times,
+// the reading's cents).
+TEST(DecimalDigits, WholeAndFixedWidthWriters) {
+  struct Whole {
+    unsigned value;
+    const char* text;
+  };
+  for (const Whole& c : {Whole{0, "0"}, Whole{7, "7"}, Whole{10, "10"}, Whole{200, "200"},
+                         Whole{4294967295u, "4294967295"}}) {
+    std::string out = "x";
+    values::append_whole(out, c.value);
+    EXPECT_EQ(out, std::string("x") + c.text) << c.value;
+  }
+  struct Fixed {
+    int value;
+    int places;
+    const char* text;
+  };
+  for (const Fixed& c : {Fixed{5, 2, "05"}, Fixed{2026, 4, "2026"}, Fixed{2026, 2, "26"},
+                         Fixed{0, 4, "0000"}, Fixed{123, 2, "23"}}) {
+    std::string out;
+    values::append_digits(out, c.value, c.places);
+    EXPECT_EQ(out, c.text) << c.value << " in " << c.places;
+  }
+}
+
 }  // namespace
