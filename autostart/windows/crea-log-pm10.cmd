@@ -1,21 +1,27 @@
 @echo off
-rem Starts Crea_log_PM10 for an unattended station: in the folder of the log
-rem (a scheduled task starts in C:\Windows\System32 otherwise), on the port
-rem below, keeping the old log.
+rem Starts Crea_log_PM10 for an unattended station, without a screen
+rem (--no-screen): in the folder of the log (a scheduled task starts in
+rem C:\Windows\System32 otherwise), on the port below, keeping the old log.
+rem Made for a scheduled task that runs whether or not a user is logged on,
+rem which has no console window.
 rem
 rem   crea-log-pm10.cmd [folder of the log]
 rem
 rem Put this file beside Crea_log_PM10.exe and set PORT (and LOG_FOLDER, used
 rem when no folder is given) below.
 rem
-rem At each logon, as a scheduled task (one line, in a command prompt):
-rem   schtasks /Create /SC ONLOGON /TN "Crea_log_PM10" /TR "\"C:\Crea_log_PM10\crea-log-pm10.cmd\" \"C:\Crea_log_PM10\dati\""
-rem The task runs in the console of the user who logs on, so its window shows
-rem the records. Remove it with: schtasks /Delete /TN "Crea_log_PM10" /F
+rem Where the output goes: the records are in the log already, so standard
+rem output goes nowhere (NUL); the notices (a port away, a log that cannot be
+rem written, with the reason, and where kept records were rescued) are added
+rem to crea-log-pm10-avvisi.txt in the folder of the log, one line each.
 rem
-rem Or with a shortcut in the Startup folder: Win+R, type shell:startup and
-rem press Enter; in that folder right-click, New, Shortcut, and give as the
-rem item: "C:\Crea_log_PM10\crea-log-pm10.cmd" "C:\Crea_log_PM10\dati"
+rem The task, at start-up as SYSTEM, never stopped after 3 days and started
+rem again after a failure (in PowerShell as administrator):
+rem   $a = New-ScheduledTaskAction -Execute 'C:\Crea_log_PM10\crea-log-pm10.cmd' -Argument '"C:\Crea_log_PM10\dati"'
+rem   $t = New-ScheduledTaskTrigger -AtStartup
+rem   $s = New-ScheduledTaskSettingsSet -ExecutionTimeLimit ([TimeSpan]::Zero) -RestartCount 999 -RestartInterval (New-TimeSpan -Minutes 1) -AllowStartIfOnBatteries -DontStopIfGoingOnBatteries
+rem   Register-ScheduledTask -TaskName 'Crea_log_PM10' -Action $a -Trigger $t -Settings $s -User 'SYSTEM'
+rem Remove it with: Unregister-ScheduledTask -TaskName 'Crea_log_PM10'
 rem
 rem CREA_LOG_PROGRAM, when set, is run instead of the Crea_log_PM10.exe beside
 rem this file.
@@ -34,9 +40,8 @@ rem Compared rather than taken from cd's status, which Wine's cmd gets wrong;
 rem goto rather than a block, which a ")" in the folder's name would end.
 if /i "%CD%"=="%LOG_FOLDER%" goto run
 echo Impossibile aprire la cartella del log: %LOG_FOLDER%
-pause
 exit /b 1
 
 :run
-"%PROGRAM%" --port %PORT% --keep
+"%PROGRAM%" --no-screen --port %PORT% --keep >NUL 2>>"crea-log-pm10-avvisi.txt"
 exit /b %ERRORLEVEL%
