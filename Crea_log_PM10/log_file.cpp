@@ -81,6 +81,7 @@ void LogFile::append(std::string_view record_text) {
   if (!line_written) keep(line);
   check_last_byte_ = !line_written;
   tell_outcome(recovered);
+  if (after_write_) after_write_(true);
 }
 
 void LogFile::retry_kept() {
@@ -88,6 +89,7 @@ void LogFile::retry_kept() {
   std::size_t recovered = 0;
   check_last_byte_ = !write_out(nullptr, recovered);
   tell_outcome(recovered);
+  if (after_write_) after_write_(false);
 }
 
 bool LogFile::write_out(const std::string* line, std::size_t& recovered) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Crea_log_PM10/log_name.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
@@ -55,6 +56,11 @@ class LogFile {
   // Records dropped, oldest first, because the memory bound was reached.
   std::uint64_t dropped() const { return dropped_; }
 
+  // Called after every append (new_record true) and every retry of the
+  // kept records, on the caller's thread: whoever reads the log (the
+  // network publisher) learns that it may have grown. It must not wait.
+  void on_write(std::function<void(bool new_record)> hook) { after_write_ = std::move(hook); }
+
   // The log's name as given, and as the operator's notices show it.
   const std::string& name() const { return name_; }
   const std::string& shown_name() const { return shown_name_; }
@@ -82,6 +88,7 @@ class LogFile {
 
   LogStorage& storage_;
   std::function<void(std::string_view)> notice_;
+  std::function<void(bool)> after_write_;
   std::string name_;
   std::string shown_name_;
   std::size_t kept_bound_;

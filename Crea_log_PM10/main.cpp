@@ -4,7 +4,9 @@
 // interactive one: two questions, then the acquisition.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,6 +14,7 @@
 
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
+#include "Crea_log_PM10/network_settings.hpp"
 #include "Crea_log_PM10/options.hpp"
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
@@ -33,6 +36,11 @@
 #include "console/screen/console_hold.hpp"
 #include "console/screen/no_terminal.hpp"
 #include "console/screen/terminal.hpp"
+#include "publisher/host_facts.hpp"
+#include "publisher/network_wait.hpp"
+#include "publisher/outbox_storage.hpp"
+#include "publisher/publisher.hpp"
+#include "publisher/time_zone.hpp"
 #include "report/report.hpp"
 #include "serial/device.hpp"
 #include "serial/port_bindings.hpp"
@@ -45,6 +53,50 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 
+// The publisher's lines, shown by the acquisition.
+class PublisherNotices final : public logger::SideNotices {
+ public:
+  explicit PublisherNotices(publisher::Publisher& publisher) : publisher_(publisher) {}
+  bool waiting() const override { return publisher_.has_notices(); }
+  std::vector<std::string> take() override { return publisher_.take_notices(); }
+
+ private:
+  publisher::Publisher& publisher_;
+};
+
+// The network publisher, when --mqtt asks for one: it reads the log on a
+// thread of its own from the start, and the end gives it a bounded time.
+class Network {
+ public:
+  explicit Network(const std::optional<publisher::PublisherSettings>& settings) {
+    if (!settings) return;
+    publisher_ = std::make_unique<publisher::Publisher>(
+        *settings, publisher::make_system_outbox_storage(), publisher::make_network_wait(),
+        publisher::make_system_time_zone());
+    notices_.emplace(*publisher_);
+  }
+  void start(logger::LogFile& log) {
+    if (!publisher_) return;
+    publisher::Publisher& running = *publisher_;
+    log.on_write(
+        [&running, &log](bool new_record) { running.log_changed(log.kept(), new_record); });
+    running.start();
+  }
+  logger::SideNotices* notices() { return notices_ ? &*notices_ : nullptr; }
+  // At the end, after the last write to the log.
+  void finish(logger::Display& display) {
+    if (!publisher_) return;
+    // A thread that did not end in time (a connection attempt that hangs)
+    // still uses the publisher: it stays for the process's end.
+    if (!publisher_->finish()) (void)publisher_.release();
+    logger::show_side_notices(notices(), display);
+  }
+
+ private:
+  std::unique_ptr<publisher::Publisher> publisher_;
+  std::optional<PublisherNotices> notices_;
+};
+
 // The end sequence. The kept records get one more try; the console is put
 // back as set-up found it, with the cursor on a fresh line; every serial
 // port still open is closed; what the log still could not take goes to a
@@ -56,9 +108,10 @@ void note_rescue(logger::FlowParts& parts, std::size_t rescued) {
   parts.station->set_log(parts.log.writable(), parts.log.kept());
 }
 
-int end_sequence(logger::FlowParts& parts, console::Terminal& terminal,
+int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network& network,
                  console::OutsideEnd& outside, int exit_status) {
   parts.log.retry_kept();
+  network.finish(*parts.display);  // main always gives one
   parts.dialogue.console.end_on_fresh_line();
   std::fflush(nullptr);
   terminal.restore();
@@ -92,7 +145,8 @@ int run(logger::FlowParts& parts) {
 }
 
 // The acquisition, with what the command line answered.
-int acquire(const logger::Options& options) {
+int acquire(const logger::Options& options,
+            const std::optional<publisher::PublisherSettings>& network_settings) {
   serial::PortBindings bindings;
   logger::GivenAnswers given;
   if (options.port) {
@@ -133,11 +187,14 @@ int acquire(const logger::Options& options) {
   logger::LogFile log(*storage, [&display](std::string_view line) { display.notice(line); });
   station::StationState station;
   station.set_started(std::string(logger::kProgramVersion), station::unix_seconds_now());
+  Network network(network_settings);
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
   parts.station = &station;
   parts.display = &display;
+  parts.side_notices = network.notices();
+  network.start(log);
 
-  const int status = end_sequence(parts, *terminal, outside, run(parts));
+  const int status = end_sequence(parts, *terminal, network, outside, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its
   // number, as for any program the signal ends.
   if (const int signal_number = outside.signal_number()) {
@@ -178,5 +235,16 @@ int main(int argc, char** argv) {
     case logger::Action::run:
       break;
   }
-  return acquire(options);
+  std::optional<publisher::PublisherSettings> network;
+  if (options.network) {
+    auto settings = logger::network_settings(*options.network, std::string(logger::kLogFileName),
+                                             publisher::host_name(),
+                                             std::getenv(logger::kPasswordVariable.data()));
+    if (const auto* problem = std::get_if<std::string>(&settings)) {
+      std::fputs((*problem + "\n").c_str(), stderr);
+      return kBadCommandLine;
+    }
+    network = std::get<publisher::PublisherSettings>(std::move(settings));
+  }
+  return acquire(options, network);
 }

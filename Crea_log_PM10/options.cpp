@@ -54,6 +54,17 @@ std::string accepted_ports(const OptionRules& rules) {
                             : "un numero da 1 a 256 o COMn";
 }
 
+// The options that take a value, also written --name=value.
+bool takes_value(std::string_view name) {
+  return name == "--port" || name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
+         name == "--mqtt-password-file";
+}
+
+bool is_network_option(std::string_view name) {
+  return name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
+         name == "--mqtt-password-file";
+}
+
 // --list-ports and --report are whole runs of their own; --keep and --renew
 // answer the same question in two ways.
 bool conflicting(std::string_view a, std::string_view b) {
@@ -74,6 +85,7 @@ class Parser {
       if (auto refused = one_option()) return *refused;
     }
     if (auto refused = check_no_screen()) return *refused;
+    if (auto refused = check_network()) return *refused;
     return options_;
   }
 
@@ -87,18 +99,29 @@ class Parser {
       name = word.substr(0, equals);
       inline_value = word.substr(equals + 1);
     }
-    static constexpr std::string_view known[] = {"--port",       "--keep",    "--renew",
-                                                 "--list-ports", "--report",  "--help",
-                                                 "-h",           "--version", "--no-screen"};
+    static constexpr std::string_view known[] = {"--port",
+                                                 "--keep",
+                                                 "--renew",
+                                                 "--list-ports",
+                                                 "--report",
+                                                 "--help",
+                                                 "-h",
+                                                 "--version",
+                                                 "--no-screen",
+                                                 "--mqtt",
+                                                 "--mqtt-ca",
+                                                 "--station",
+                                                 "--mqtt-password-file"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
       return error("opzione sconosciuta: " + std::string(word));
     }
-    if (inline_value && name != "--port") {
+    if (inline_value && !takes_value(name)) {
       return error("l'opzione " + std::string(name) + " non accetta un valore");
     }
     if (auto refused = note_seen(name)) return refused;
 
     if (name == "--port") return take_port(inline_value);
+    if (is_network_option(name)) return take_network_value(name, inline_value);
     if (name == "--keep") options_.log_start = LogStart::keep;
     if (name == "--renew") options_.log_start = LogStart::renew;
     if (name == "--list-ports") options_.action = Action::list_ports;
@@ -141,6 +164,59 @@ class Parser {
     return error("l'opzione --no-screen richiede --port e --keep (o --renew)");
   }
 
+  // --mqtt URL, --mqtt-ca FILE, --station NAME, --mqtt-password-file FILE.
+  std::optional<OptionError> take_network_value(std::string_view name,
+                                                std::optional<std::string_view> inline_value) {
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (next_ < words_.size() && !is_option_word(words_[next_])) {
+      value = words_[next_++];
+    }
+    if (value.empty()) return error("manca il valore dell'opzione " + std::string(name));
+    if (name == "--mqtt") {
+      publisher::BrokerUrlResult parsed = publisher::parse_broker_url(value);
+      if (auto* problem = std::get_if<std::string>(&parsed)) return error(std::move(*problem));
+      network_.broker = std::get<publisher::BrokerAddress>(std::move(parsed));
+      mqtt_given_ = true;
+    } else if (name == "--mqtt-ca") {
+      network_.ca_file = std::string(value);
+    } else if (name == "--station") {
+      if (std::string problem = publisher::station_name_problem(value); !problem.empty()) {
+        return error("valore non valido per --station: " + problem);
+      }
+      network_.station = std::string(value);
+    } else {
+      network_.password_file = std::string(value);
+    }
+    return std::nullopt;
+  }
+
+  // The companions of --mqtt mean nothing without it.
+  std::optional<OptionError> check_network() {
+    const bool companions =
+        !network_.ca_file.empty() || network_.station || !network_.password_file.empty();
+    if (!mqtt_given_) {
+      if (!companions) return std::nullopt;
+      const std::string_view first = !network_.ca_file.empty() ? "--mqtt-ca"
+                                     : network_.station        ? "--station"
+                                                               : "--mqtt-password-file";
+      return error("l'opzione " + std::string(first) + " richiede --mqtt");
+    }
+    if (network_.broker.tls && !rules_.mqtt_tls) {
+      return error("mqtts:// non e' disponibile in questa versione del programma: usare mqtt://");
+    }
+    if (!network_.ca_file.empty() && !network_.broker.tls) {
+      return error("l'opzione --mqtt-ca vale solo con un indirizzo mqtts://");
+    }
+    if (!network_.password_file.empty() && network_.broker.user.empty()) {
+      return error(
+          "l'opzione --mqtt-password-file richiede un nome utente: mqtt://utente@host/...");
+    }
+    options_.network = network_;
+    return std::nullopt;
+  }
+
   void take_report_files() {
     options_.action = Action::report;
     if (next_ < words_.size() && !is_option_word(words_[next_])) {
@@ -156,6 +232,8 @@ class Parser {
   std::size_t next_ = 0;
   std::vector<std::string_view> seen_;
   Options options_;
+  NetworkOptions network_;
+  bool mqtt_given_ = false;
 };
 
 Options only(Action action) {
@@ -205,6 +283,16 @@ std::string usage_text(const OptionRules& rules) {
       "                   scrive il rapporto di LOG (air-voltage.log) in PAGINA\n"
       "                   (accanto a LOG, con .html) e la tabella dei giorni\n"
       "                   in CSV accanto a PAGINA, ed esce\n"
+      "  --mqtt URL       invia ogni dato anche a un broker MQTT:\n"
+      "                   mqtt://[utente@]host[:porta]/prefisso\n";
+  if (rules.mqtt_tls) {
+    text += "                   (mqtts://... con TLS)\n";
+    text += "  --mqtt-ca FILE   il certificato della CA del broker (con mqtts://)\n";
+  }
+  text +=
+      "  --station NOME   il nome della stazione nei topic (il nome del computer)\n"
+      "  --mqtt-password-file FILE\n"
+      "                   la password del broker (oppure CREA_MQTT_PASSWORD)\n"
       "  --version        mostra la versione ed esce\n"
       "  -h, --help       mostra questo aiuto ed esce\n"
       "\n"

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "Crea_log_PM10/log_name.hpp"
+#include "publisher/broker_url.hpp"
 
 namespace logger {
 
@@ -30,6 +31,20 @@ struct PortOption {
 
 inline constexpr std::string_view kDefaultReportLog = kLogFileName;
 
+// --mqtt and its companions: the records also go to an MQTT broker. The
+// files are only named here; main reads them before anything is touched.
+struct NetworkOptions {
+  publisher::BrokerAddress broker;
+  std::string ca_file;                 // --mqtt-ca; empty: the system's store
+  std::optional<std::string> station;  // --station; none: the host name
+  std::string password_file;           // --mqtt-password-file; empty: the environment
+
+  friend bool operator==(const NetworkOptions&, const NetworkOptions&) = default;
+};
+
+// The environment variable that may hold the broker's password.
+inline constexpr std::string_view kPasswordVariable = "CREA_MQTT_PASSWORD";
+
 struct Options {
   Action action = Action::run;
   std::optional<PortOption> port;     // none: the port question is asked
@@ -39,6 +54,7 @@ struct Options {
   // --no-screen: an unattended run without the console (a service, a task):
   // the records on standard output, the notices on the error stream.
   bool no_screen = false;
+  std::optional<NetworkOptions> network;  // none: no broker
 
   friend bool operator==(const Options&, const Options&) = default;
 };
@@ -53,6 +69,7 @@ using ParseResult = std::variant<Options, OptionError>;
 // What the platform lets --port name besides a number.
 struct OptionRules {
   bool device_paths = false;  // a value starting with '/' is a device path
+  bool mqtt_tls = true;       // mqtts:// can be had
 };
 
 // The rules of the platform this program was built for.

@@ -4,6 +4,6 @@
 
 namespace logger {
 
-OptionRules this_platform_rules() { return OptionRules{.device_paths = true}; }
+OptionRules this_platform_rules() { return OptionRules{.device_paths = true, .mqtt_tls = true}; }
 
 }  // namespace logger

@@ -92,10 +92,12 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
         log_(parts.log),
         gate_(gate),
         station_(station),
+        side_notices_(parts.side_notices),
         last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
   bool should_stop() override {
     if (ended()) return true;
+    show_side_notices(side_notices_, display_);
     const std::uint32_t now = clock_.milliseconds();
     if (log_.kept() > 0 && now - last_retry_ >= kRetryPeriodMs) {
       last_retry_ = now;
@@ -154,6 +156,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   LogFile& log_;
   EscGate& gate_;
   station::StationState& station_;
+  SideNotices* side_notices_;
   std::uint32_t last_look_;
   std::uint32_t last_retry_;
 };
@@ -286,6 +289,7 @@ class Flow {
       esc_gate_.log_written(parts_.log);
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
+      show_side_notices(parts_.side_notices, display_);
       end_if_requested();
       if (events.ends_after_record()) return;
       end_if_requested();
@@ -309,5 +313,10 @@ class Flow {
 }  // namespace
 
 int MAIN(FlowParts& parts) { return Flow(parts).run(); }
+
+void show_side_notices(SideNotices* notices, Display& display) {
+  if (notices == nullptr || !notices->waiting()) return;
+  for (const std::string& line : notices->take()) display.notice(line);
+}
 
 }  // namespace logger

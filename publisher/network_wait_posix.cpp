@@ -1,0 +1,77 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "publisher/network_wait.hpp"
+
+namespace publisher {
+namespace {
+
+// A pipe to itself: the wake-up is a byte written, the wait takes them all.
+class PosixNetworkWait final : public NetworkWait {
+ public:
+  PosixNetworkWait() {
+    if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+  }
+  ~PosixNetworkWait() override {
+    for (const int fd : pipe_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  void wake() override {
+    const char byte = 1;
+    // A full pipe already holds a wake-up: the byte may go.
+    [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &byte, 1);
+  }
+  unsigned wait(std::intptr_t socket, bool want_write, std::uint32_t timeout_ms) override {
+    pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {static_cast<int>(socket), POLLIN, 0}};
+    if (want_write) fds[1].events |= POLLOUT;
+    const nfds_t count = socket == kNoSocket ? 1 : 2;
+    const int ready = ::poll(fds, count, static_cast<int>(timeout_ms));
+    if (ready <= 0) return none;
+    unsigned events = none;
+    if (fds[0].revents & POLLIN) {
+      char drain[64];
+      while (::read(pipe_[0], drain, sizeof drain) > 0) {
+      }
+      events |= woken;
+    }
+    if (count == 2) {
+      // A closed or failed connection reads as the end of the stream: the
+      // library's read then tells what happened.
+      if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) events |= readable;
+      if (fds[1].revents & POLLOUT) events |= writable;
+    }
+    return events;
+  }
+  void forget(std::intptr_t) override {}
+
+ private:
+  int pipe_[2] = {-1, -1};
+};
+
+}  // namespace
+
+std::unique_ptr<NetworkWait> make_network_wait() { return std::make_unique<PosixNetworkWait>(); }
+
+std::string socket_reason(int code) {
+  switch (code) {
+    case ECONNREFUSED:
+      return "connessione rifiutata: nessun broker in ascolto";
+    case ETIMEDOUT:
+      return "tempo scaduto";
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+      return "rete non raggiungibile";
+    case ECONNRESET:
+    case EPIPE:
+      return "connessione interrotta";
+    default:
+      return "errore di rete " + std::to_string(code);
+  }
+}
+
+}  // namespace publisher

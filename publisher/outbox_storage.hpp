@@ -1,0 +1,50 @@
+#pragma once
+// The few file operations the outbox needs (reading the log from an
+// offset, knowing which file it is, keeping the cursor file), behind one
+// narrow interface with one back end per platform. None throws.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace publisher {
+
+// Which file a name leads to: a file replaced by another (renamed over,
+// deleted and made again) has another identity.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+inline constexpr std::size_t kHeadBytes = 64;
+
+struct LogExcerpt {
+  FileIdentity identity;
+  std::int64_t size = 0;
+  std::string head;   // the first kHeadBytes bytes at most
+  std::string bytes;  // from the offset asked for
+};
+
+enum class ReadStatus { read, missing, failed };
+
+class OutboxStorage {
+ public:
+  virtual ~OutboxStorage() = default;
+  // One opening of the log, shared with its writer: identity, size, head
+  // and up to `max` bytes from `offset`.
+  virtual ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                              LogExcerpt& out) = 0;
+  // A small file whole (at most `max` bytes); none when missing or unreadable.
+  virtual std::optional<std::string> read_small(const std::string& name, std::size_t max) = 0;
+  // Replaces the file's contents whole or not at all (a new file written,
+  // flushed to the disk and renamed over the old one).
+  virtual bool replace(const std::string& name, std::string_view bytes) = 0;
+};
+
+std::unique_ptr<OutboxStorage> make_system_outbox_storage();
+
+}  // namespace publisher

@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "publisher/outbox_storage.hpp"
+
+namespace publisher {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `max` bytes at `offset`; false on a read error.
+bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
+  out.resize(max);
+  std::size_t got = 0;
+  while (got < max) {
+    const ssize_t n = ::pread(fd, out.data() + got, max - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+class PosixOutboxStorage final : public OutboxStorage {
+ public:
+  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                      LogExcerpt& out) override {
+    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+    struct stat facts {};
+    if (::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return ReadStatus::failed;
+    out.identity = FileIdentity{static_cast<std::uint64_t>(facts.st_dev),
+                                static_cast<std::uint64_t>(facts.st_ino)};
+    out.size = static_cast<std::int64_t>(facts.st_size);
+    if (!read_at(fd.get(), 0, kHeadBytes, out.head)) return ReadStatus::failed;
+    out.bytes.clear();
+    if (offset < out.size &&
+        !read_at(fd.get(), offset, std::min<std::size_t>(max, out.size - offset), out.bytes)) {
+      return ReadStatus::failed;
+    }
+    return ReadStatus::read;
+  }
+
+  std::optional<std::string> read_small(const std::string& name, std::size_t max) override {
+    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    std::string bytes;
+    if (fd.get() < 0 || !read_at(fd.get(), 0, max, bytes)) return std::nullopt;
+    return bytes;
+  }
+
+  bool replace(const std::string& name, std::string_view bytes) override {
+    const std::string fresh = name + ".new";
+    Descriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0) return false;
+    const bool written = write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const bool closed = ::close(fd.release()) == 0;
+    if (!written || !closed || std::rename(fresh.c_str(), name.c_str()) != 0) {
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<OutboxStorage> make_system_outbox_storage() {
+  return std::make_unique<PosixOutboxStorage>();
+}
+
+}  // namespace publisher

@@ -1,0 +1,126 @@
+#include <windows.h>
+
+#include "publisher/outbox_storage.hpp"
+
+namespace publisher {
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool close() {
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// The log is shared with its writer and with whoever renames or deletes it.
+HANDLE open_shared(const std::string& name) {
+  return CreateFileW(wide(name).c_str(), GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool read_at(HANDLE file, std::int64_t offset, std::size_t max, std::string& out) {
+  out.resize(max);
+  std::size_t got = 0;
+  while (got < max) {
+    OVERLAPPED at{};
+    const std::uint64_t position = static_cast<std::uint64_t>(offset) + got;
+    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD n = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(max - got, 1u << 20));
+    if (!ReadFile(file, out.data() + got, ask, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  out.resize(got);
+  return true;
+}
+
+class Win32OutboxStorage final : public OutboxStorage {
+ public:
+  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                      LogExcerpt& out) override {
+    Handle file(open_shared(name));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::missing
+                                                                            : ReadStatus::failed;
+    }
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(file.get(), &facts)) return ReadStatus::failed;
+    out.identity = FileIdentity{
+        facts.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
+    out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32) |
+                                         facts.nFileSizeLow);
+    if (!read_at(file.get(), 0, kHeadBytes, out.head)) return ReadStatus::failed;
+    out.bytes.clear();
+    if (offset < out.size &&
+        !read_at(file.get(), offset, std::min<std::size_t>(max, out.size - offset), out.bytes)) {
+      return ReadStatus::failed;
+    }
+    return ReadStatus::read;
+  }
+
+  std::optional<std::string> read_small(const std::string& name, std::size_t max) override {
+    Handle file(open_shared(name));
+    std::string bytes;
+    if (file.get() == INVALID_HANDLE_VALUE || !read_at(file.get(), 0, max, bytes))
+      return std::nullopt;
+    return bytes;
+  }
+
+  bool replace(const std::string& name, std::string_view bytes) override {
+    const std::wstring target = wide(name);
+    const std::wstring fresh = target + L".new";
+    Handle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok =
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file.get());
+    const bool closed = file.close();
+    if (!ok || !closed ||
+        !MoveFileExW(fresh.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DeleteFileW(fresh.c_str());
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<OutboxStorage> make_system_outbox_storage() {
+  return std::make_unique<Win32OutboxStorage>();
+}
+
+}  // namespace publisher

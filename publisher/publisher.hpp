@@ -1,0 +1,81 @@
+#pragma once
+// The station's records to the broker, on a thread of their own. The log is
+// the outbox: complete records are read from the cursor on, published with
+// QoS 1 on <prefix>/<station>/reading, and the cursor moves on only once
+// the broker has acknowledged them. The acquisition only tells that the log
+// changed (log_changed, which never waits) and takes the notices
+// (take_notices) when it shows lines anyway.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "publisher/broker_url.hpp"
+
+namespace publisher {
+
+class NetworkWait;
+class OutboxStorage;
+class TimeZone;
+
+struct PublisherSettings {
+  BrokerAddress broker;
+  std::string station;
+  std::string password;  // empty: none
+  std::string ca_file;   // empty: the system's store
+  std::string log_name;
+  std::string version;  // the program's, in the health message
+};
+
+// At most this many readings wait for their acknowledgement.
+inline constexpr std::size_t kMaxInFlight = 100;
+// What the end gives the publisher to finish what is in flight.
+inline constexpr std::chrono::milliseconds kFinishBudget{2000};
+
+class Publisher {
+ public:
+  Publisher(PublisherSettings settings, std::unique_ptr<OutboxStorage> storage,
+            std::unique_ptr<NetworkWait> wait, std::unique_ptr<TimeZone> zone);
+  ~Publisher();
+  Publisher(const Publisher&) = delete;
+  Publisher& operator=(const Publisher&) = delete;
+
+  void start();
+  // From the acquisition's thread after every write to the log: records
+  // kept in memory, and whether a new record was made. Never waits.
+  void log_changed(std::size_t kept, bool new_record);
+  // Ends the thread: what is in flight gets up to kFinishBudget, then
+  // "offline" and the disconnection. False when the thread did not end in
+  // time (a connection attempt that hangs): it is then left to the
+  // process's end, and this object must not be destroyed.
+  bool finish();
+
+  bool has_notices() const { return notices_waiting_.load(std::memory_order_acquire); }
+  std::vector<std::string> take_notices();
+
+ private:
+  class Worker;
+  std::unique_ptr<OutboxStorage> storage_;
+  std::unique_ptr<NetworkWait> wait_;
+  std::unique_ptr<TimeZone> zone_;
+  std::unique_ptr<Worker> worker_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable ended_;
+  bool ended_flag_ = false;
+  std::vector<std::string> notices_;
+  std::atomic<bool> notices_waiting_{false};
+  friend class Worker;
+  void notice(std::string line);
+};
+
+// The topics of a station.
+std::string topic(const PublisherSettings& settings, std::string_view leaf);
+
+}  // namespace publisher

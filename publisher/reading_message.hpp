@@ -1,0 +1,35 @@
+#pragma once
+// One record of the log as the message the broker gets. Pure logic.
+//
+//   2020-02-12 14:26:06 , 42.00
+//   -> {"time":"2020-02-12T14:26:06+01:00","value":42.00}
+//
+// The reading's text form is a JSON number as it stands. A reading too
+// large for its field is a row of asterisks in the log, and the log is all
+// the publisher reads: then the value is null and the text goes as well.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "values/clock.hpp"
+
+namespace publisher {
+
+struct LogRecord {
+  values::CivilTime time;
+  std::string_view reading;  // the text form, as in the log
+};
+
+// A line of the log without its line end; none when it is not a record
+// ("yyyy-mm-dd hh:mm:ss , " and a text form).
+std::optional<LogRecord> parse_log_record(std::string_view line);
+
+// offset: seconds east of UTC.
+std::string reading_json(const LogRecord& record, std::int32_t offset);
+
+// "2020-02-12T14:26:06+01:00"
+std::string iso_local_time(const values::CivilTime& time, std::int32_t offset);
+
+}  // namespace publisher

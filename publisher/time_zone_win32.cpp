@@ -1,0 +1,31 @@
+#include <ctime>
+
+#include "publisher/time_zone.hpp"
+
+namespace publisher {
+namespace {
+
+class SystemTimeZone final : public TimeZone {
+ public:
+  SystemTimeZone() { _tzset(); }
+  bool local_fields(std::int64_t utc_seconds, values::CivilTime& out) override {
+    const __time64_t t = static_cast<__time64_t>(utc_seconds);
+    std::tm fields{};
+    if (_localtime64_s(&fields, &t) != 0) return false;
+    out = values::CivilTime{fields.tm_year + 1900,
+                            fields.tm_mon + 1,
+                            fields.tm_mday,
+                            fields.tm_hour,
+                            fields.tm_min,
+                            fields.tm_sec,
+                            0};
+    return true;
+  }
+  std::int64_t now_utc_seconds() override { return static_cast<std::int64_t>(_time64(nullptr)); }
+};
+
+}  // namespace
+
+std::unique_ptr<TimeZone> make_system_time_zone() { return std::make_unique<SystemTimeZone>(); }
+
+}  // namespace publisher
