@@ -28,7 +28,8 @@ void on_connect(struct mosquitto*, void* user, int code) {
       refusal = "nome utente o password errati";
       break;
     case 5:
-      refusal = "accesso non autorizzato dal broker";
+      // What brokers answer a wrong password with, in this protocol version.
+      refusal = "nome utente o password errati, o accesso non autorizzato";
       break;
     default:
       refusal = "connessione rifiutata dal broker (codice " + std::to_string(code) + ")";

@@ -15,7 +15,12 @@ bool is_host_char(char c) {
 bool is_prefix_char(char c) { return c > ' ' && c < 127 && c != '+' && c != '#'; }
 
 std::string bad(std::string_view url, std::string_view why) {
-  return "valore non valido per --mqtt: \"" + std::string(url) + "\" (" + std::string(why) + ")";
+  std::string text = "valore non valido per --mqtt: \"";
+  text.append(url);
+  text.append("\" (");
+  text.append(why);
+  text.push_back(')');
+  return text;
 }
 
 bool parse_port(std::string_view digits, std::uint16_t& port) {
@@ -122,7 +127,9 @@ BrokerUrlResult parse_broker_url(std::string_view url) {
 }
 
 std::string station_name_problem(std::string_view name) {
-  const std::string shown = "\"" + std::string(name) + "\"";
+  std::string shown(1, '"');
+  shown.append(name);
+  shown.push_back('"');
   if (name.empty()) return "nome della stazione vuoto";
   if (name.size() > kMaxStationName) {
     return "nome della stazione troppo lungo: " + shown + " (al massimo 64 caratteri)";

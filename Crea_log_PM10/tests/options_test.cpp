@@ -12,7 +12,7 @@ namespace logger {
 namespace {
 
 constexpr OptionRules kPosix{.device_paths = true};
-constexpr OptionRules kWindows{.device_paths = false};
+constexpr OptionRules kWindows{.device_paths = false, .mqtt_tls = false};
 
 struct Case {
   std::vector<std::string_view> arguments;
@@ -178,15 +178,81 @@ TEST(ParseOptions, RefusedCommandLinesNameWhatIsWrong) {
   }
 }
 
+NetworkOptions broker(std::string user, std::string host, std::uint16_t port, bool tls = false) {
+  NetworkOptions network;
+  network.broker = publisher::BrokerAddress{
+      .tls = tls, .user = std::move(user), .host = std::move(host), .port = port, .prefix = "rete"};
+  return network;
+}
+
+TEST(ParseOptions, NetworkOptionsGoTogether) {
+  Options plain = run(number(2), LogStart::keep);
+  plain.network = broker("", "10.0.0.5", 1883);
+  Options full;
+  full.network = broker("st7", "broker.example", 8883, true);
+  full.network->ca_file = "ca.pem";
+  full.network->station = "monte-1";
+  full.network->password_file = "/etc/crea/pw";
+  const Case accepted[] = {
+      {{"--port", "2", "--keep", "--mqtt", "mqtt://10.0.0.5/rete"}, kPosix, plain},
+      {{"--mqtt=mqtts://st7@broker.example/rete", "--mqtt-ca", "ca.pem", "--station=monte-1",
+        "--mqtt-password-file", "/etc/crea/pw"},
+       kPosix,
+       full},
+  };
+  for (const Case& c : accepted) {
+    SCOPED_TRACE(joined(c.arguments));
+    const ParseResult result = parse_options(c.arguments, c.rules);
+    const Options* options = std::get_if<Options>(&result);
+    ASSERT_NE(options, nullptr) << std::get<OptionError>(result).message;
+    EXPECT_EQ(*options, c.expected);
+  }
+  const BadCase refused[] = {
+      {{"--station", "a"}, kPosix, "l'opzione --station richiede --mqtt"},
+      {{"--mqtt-ca", "ca.pem"}, kPosix, "l'opzione --mqtt-ca richiede --mqtt"},
+      {{"--mqtt"}, kPosix, "manca il valore dell'opzione --mqtt"},
+      {{"--mqtt", "http://h/p"},
+       kPosix,
+       "valore non valido per --mqtt: \"http://h/p\" (deve iniziare con mqtt:// o mqtts://)"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt-ca", "ca.pem"},
+       kPosix,
+       "l'opzione --mqtt-ca vale solo con un indirizzo mqtts://"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt-password-file", "pw"},
+       kPosix,
+       "l'opzione --mqtt-password-file richiede un nome utente: mqtt://utente@host/..."},
+      {{"--mqtt", "mqtts://h/p"},
+       kWindows,
+       "mqtts:// non e' disponibile in questa versione del programma: usare mqtt://"},
+      {{"--mqtt", "mqtt://h/p", "--station", "a/b"},
+       kPosix,
+       "valore non valido per --station: nome della stazione non valido: \"a/b\" (solo lettere, "
+       "cifre, punto, trattino e trattino basso)"},
+      {{"--mqtt", "mqtt://h/p", "--list-ports"},
+       kPosix,
+       "l'opzione --list-ports non va usata insieme a --mqtt"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt", "mqtt://h/q"}, kPosix, "opzione ripetuta: --mqtt"},
+  };
+  for (const BadCase& c : refused) {
+    SCOPED_TRACE(joined(c.arguments));
+    const ParseResult result = parse_options(c.arguments, c.rules);
+    const OptionError* error = std::get_if<OptionError>(&result);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message, c.message);
+  }
+}
+
 TEST(UsageText, ListsEveryOptionInShortLines) {
   for (const OptionRules rules : {kPosix, kWindows}) {
     SCOPED_TRACE(rules.device_paths);
     const std::string text = usage_text(rules);
-    for (const char* option : {"--port N", "--keep", "--renew", "--no-screen", "--list-ports",
-                               "--report", "--version", "-h, --help", "due domande"}) {
+    for (const char* option :
+         {"--port N", "--keep", "--renew", "--no-screen", "--list-ports", "--report", "--version",
+          "-h, --help", "due domande", "--mqtt URL", "--station", "--mqtt-password-file",
+          "CREA_MQTT_PASSWORD"}) {
       EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(text.find("PERCORSO") != std::string::npos, rules.device_paths);
+    EXPECT_EQ(text.find("--mqtt-ca") != std::string::npos, rules.mqtt_tls);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     std::istringstream lines(text);

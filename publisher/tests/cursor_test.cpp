@@ -1,0 +1,44 @@
+// The cursor file's text, and the texts that are not a cursor.
+
+#include "publisher/cursor.hpp"
+
+#include <gtest/gtest.h>
+
+namespace publisher {
+namespace {
+
+TEST(CursorFile, TextRoundTrip) {
+  const Cursor cursor{1830, FileIdentity{2049, 1835329}, 0x8c3f0e2ab1d9a470ull};
+  const std::string text = cursor_text(cursor);
+  EXPECT_EQ(text, "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\n");
+  EXPECT_EQ(parse_cursor(text), cursor);
+  const Cursor big{(std::int64_t{1} << 40), FileIdentity{~0ull, ~0ull}, 0};
+  EXPECT_EQ(parse_cursor(cursor_text(big)), big);
+}
+
+TEST(CursorFile, DamagedTextsAreNoCursor) {
+  for (const std::string_view text : {
+           "",
+           "offset 1830\nfile 2049 1835329\n",                          // cut short
+           "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a47",      // no line end
+           "offset -5\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\n",     // negative
+           "offset 18x0\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\n",   // not a number
+           "offset 1830\nfile 2049\nhead 8c3f0e2ab1d9a470\n",           // one number
+           "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a4\n",     // short digest
+           "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\nx",  // trailing bytes
+           "file 2049 1835329\noffset 1830\nhead 8c3f0e2ab1d9a470\n",   // other order
+       }) {
+    EXPECT_FALSE(parse_cursor(text).has_value()) << text;
+  }
+}
+
+TEST(CursorFile, HeadDigestCoversTheFirstLineOnly) {
+  EXPECT_EQ(head_digest("2020-02-12 14:26:06 , 42.00\r\nmore"),
+            head_digest("2020-02-12 14:26:06 , 42.00\r\nother"));
+  EXPECT_NE(head_digest("2020-02-12 14:26:06 , 42.00\r\n"),
+            head_digest("2020-02-12 14:26:07 , 42.00\r\n"));
+  EXPECT_EQ(cursor_file_name("air-voltage.log"), "air-voltage.log.cursor");
+}
+
+}  // namespace
+}  // namespace publisher

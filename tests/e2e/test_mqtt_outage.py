@@ -1,0 +1,37 @@
+"""The broker stopped for 30 s while 20 lines a second arrive, then started
+again: every record reaches the consumer, in order, and the operator read
+the connection's state once per change. Also for the Windows build under
+Wine."""
+
+import time
+import unittest
+
+from mqtt_case import MqttTestCase
+
+IN_FLIGHT = 100
+
+
+class MqttOutageTest(MqttTestCase):
+    def test_broker_away_for_thirty_seconds(self):
+        broker = self.broker()
+        consumer = self.consumer(broker)
+        sim = self.instrument("--rate", "20")
+        run = self.logger(sim, self.url(broker))
+        run.seen("MQTT: connesso a")
+        run.wait_readings(40)
+        broker.stop()
+        run.seen("(connessione persa)", timeout=10)
+        time.sleep(30)
+        broker.start()
+        run.seen("MQTT: connesso a", timeout=70)  # the pause has grown to 32 s at most
+        count = len(self.records())
+        run.wait_readings(count + 20)
+        self.assertEqual(run.esc(), 0)
+        records = self.records()
+        self.assertGreater(len(records), 600)
+        self.wait_delivered(consumer, len(records), timeout=30)
+        self.assert_delivered_in_order(consumer, records, repeats_allowed=IN_FLIGHT)
+
+
+if __name__ == "__main__":
+    unittest.main()
