@@ -68,11 +68,14 @@ class PublisherNotices final : public logger::SideNotices {
 // thread of its own from the start, and the end gives it a bounded time.
 class Network {
  public:
-  explicit Network(const std::optional<publisher::PublisherSettings>& settings) {
+  Network(const std::optional<publisher::PublisherSettings>& settings,
+          station::StationState& station) {
     if (!settings) return;
+    publisher::PublisherSettings with_station = *settings;
+    with_station.station_state = &station;
     publisher_ = std::make_unique<publisher::Publisher>(
-        *settings, publisher::make_system_outbox_storage(), publisher::make_network_wait(),
-        publisher::make_system_time_zone());
+        std::move(with_station), publisher::make_system_outbox_storage(),
+        publisher::make_network_wait(), publisher::make_system_time_zone());
     notices_.emplace(*publisher_);
   }
   void start(logger::LogFile& log) {
@@ -187,7 +190,7 @@ int acquire(const logger::Options& options,
   logger::LogFile log(*storage, [&display](std::string_view line) { display.notice(line); });
   station::StationState station;
   station.set_started(std::string(logger::kProgramVersion), station::unix_seconds_now());
-  Network network(network_settings);
+  Network network(network_settings, station);
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
   parts.station = &station;
   parts.display = &display;

@@ -181,8 +181,37 @@ class Publisher::Worker final : public LinkEvents {
     }
   }
 
+  // The acquisition's state as the metrics tell it, with the publisher's.
+  std::string station_health(const station::Snapshot& state) const {
+    std::string last = "null";
+    if (state.last_record_local && state.last_record_seconds) {
+      const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(*state.last_record_local) -
+                                                    *state.last_record_seconds);
+      last = json_text(iso_local_time(*state.last_record_local, offset));
+    }
+    const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
+    return "{\"station\":" + json_text(settings_.station) +
+           ",\"version\":" + json_text(state.version) + ",\"port\":" + json_text(state.port) +
+           ",\"device\":" + json_text(state.device) +
+           ",\"start_time\":" + std::to_string(state.start_time_seconds) +
+           ",\"records\":" + std::to_string(state.records_total) + ",\"last_record\":" + last +
+           ",\"port_up\":" + flag(state.port_up) + ",\"log_writable\":" + flag(state.log_writable) +
+           ",\"kept\":" + std::to_string(state.kept_records) +
+           ",\"rescued\":" + std::to_string(state.rescued_records_total) +
+           ",\"backlog_bytes\":" + std::to_string(outbox_.backlog_bytes()) +
+           ",\"log\":" + json_text(settings_.log_name) + "}";
+  }
+
   void send_health() {
     next_health_ = Clock::now() + kHealthPeriod;
+    if (settings_.station_state != nullptr) {
+      std::string reason;
+      if (link_->publish(health_topic_, station_health(settings_.station_state->snapshot()), true,
+                         reason) < 0) {
+        lost(reason);
+      }
+      return;
+    }
     std::string text = "{\"station\":" + json_text(settings_.station) +
                        ",\"version\":" + json_text(settings_.version) +
                        ",\"records\":" + std::to_string(records.load()) +
@@ -245,6 +274,13 @@ class Publisher::Worker final : public LinkEvents {
     told_online_ = online;
     told_reason_ = reason;
     const std::string where = settings_.broker.shown();
+    if (settings_.station_state != nullptr) {
+      station::PublisherState state;
+      state.enabled = true;
+      state.connected = online;
+      state.detail = online ? "MQTT connesso" : "MQTT non connesso: " + reason;
+      settings_.station_state->set_publisher(std::move(state));
+    }
     owner_.notice(online ? "MQTT: connesso a " + where
                          : "Attenzione: MQTT non connesso a " + where + " (" + reason +
                                "): i dati restano nel log e saranno inviati dopo");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "publisher/broker_url.hpp"
+#include "station/station_state.hpp"
 
 namespace publisher {
 
@@ -31,6 +32,10 @@ struct PublisherSettings {
   std::string ca_file;   // empty: the system's store
   std::string log_name;
   std::string version;  // the program's, in the health message
+  // The acquisition's state, for the health message; the publisher writes
+  // its own part (connected or not, and why) into it. None: the health
+  // tells what the publisher itself knows.
+  station::StationState* station_state = nullptr;
 };
 
 // At most this many readings wait for their acknowledgement.
