@@ -245,10 +245,9 @@ TEST(UsageText, ListsEveryOptionInShortLines) {
   for (const OptionRules rules : {kPosix, kWindows}) {
     SCOPED_TRACE(rules.device_paths);
     const std::string text = usage_text(rules);
-    for (const char* option :
-         {"--port N", "--keep", "--renew", "--no-screen", "--list-ports", "--report", "--version",
-          "-h, --help", "due domande", "--mqtt URL", "--station", "--mqtt-password-file",
-          "CREA_MQTT_PASSWORD"}) {
+    for (const char* option : {"--port N", "--keep", "--renew", "--no-screen", "--list-ports",
+                               "--report", "--version", "-h, --help", "due domande", "--mqtt URL",
+                               "--station", "--mqtt-password-file", "CREA_MQTT_PASSWORD"}) {
       EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(text.find("PERCORSO") != std::string::npos, rules.device_paths);
