@@ -34,6 +34,7 @@
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
+#include "console/screen/error_text.hpp"
 #include "console/screen/no_terminal.hpp"
 #include "console/screen/terminal.hpp"
 #include "publisher/host_facts.hpp"
@@ -122,14 +123,19 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   const std::size_t kept = parts.log.kept();
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
   note_rescue(parts, kept);
-  if (!rescue.empty()) std::fwrite(rescue.data(), 1, rescue.size(), stderr);
+  if (!rescue.empty()) console::write_error_text(rescue);
   std::fflush(nullptr);
+  // Everything is written or rescued: a Windows control handler holding the
+  // process for a closed window lets it end now, and the handlers leave
+  // further events to the platform.
+  outside.mark_ended();
   // A run with both answers given is unattended (a scheduled task, a
-  // shortcut): nobody may be there to press a key.
+  // shortcut): nobody may be there to press a key; nor after an end from
+  // outside (a closed window, log-off, shut-down, an ending signal).
   const bool unattended = parts.given.port && parts.given.log_choice;
   console::hold_console_before_exit(
-      !unattended && (exit_status == 1 || parts.dialogue.console.reported() || !rescue.empty()));
-  outside.mark_ended();
+      !unattended && !outside.raised() &&
+      (exit_status == 1 || parts.dialogue.console.reported() || !rescue.empty()));
   return exit_status;
 }
 
@@ -214,25 +220,25 @@ int main(int argc, char** argv) {
   const logger::ParseResult parsed = logger::parse_options(arguments);
   if (const auto* error = std::get_if<logger::OptionError>(&parsed)) {
     // Nothing is touched: no console set-up, no port, no log.
-    std::fputs((error->message + "\n" + logger::usage_text()).c_str(), stderr);
+    console::write_error_text(error->message + "\n" + logger::usage_text());
     return kBadCommandLine;
   }
   const logger::Options& options = std::get<logger::Options>(parsed);
   switch (options.action) {
     case logger::Action::help:
-      std::fputs(logger::usage_text().c_str(), stdout);
+      console::write_output_text(logger::usage_text());
       return 0;
     case logger::Action::version:
-      std::fputs(logger::version_text().c_str(), stdout);
+      console::write_output_text(logger::version_text());
       return 0;
     case logger::Action::list_ports:
-      std::fputs(serial::port_list_text(serial::present_ports()).c_str(), stdout);
+      console::write_output_text(serial::port_list_text(serial::present_ports()));
       return 0;
     case logger::Action::report: {
       const report::ReportOutcome outcome = report::write_report(
           {options.report_log, options.report_output, values::make_system_clock()->local_now()});
-      std::fputs(outcome.written.c_str(), stdout);
-      std::fputs(outcome.error.c_str(), stderr);
+      console::write_output_text(outcome.written);
+      console::write_error_text(outcome.error);
       return outcome.status;
     }
     case logger::Action::run:

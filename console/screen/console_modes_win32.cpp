@@ -1,5 +1,7 @@
 #include "console/screen/console_modes_win32.hpp"
 
+#include <algorithm>
+
 namespace console::win32 {
 
 DWORD running_input_mode(DWORD current) {
@@ -17,6 +19,30 @@ std::optional<ScreenSize> changed_size(COORD shown, COORD now) {
 
 bool puts_back_geometry(COORD left_by_setup, COORD now) {
   return now.X == left_by_setup.X && now.Y == left_by_setup.Y;
+}
+
+namespace {
+
+// The first cell of a span of `length` cells that starts at `first`, moved
+// just enough to hold `at`, inside 0..limit-1.
+SHORT span_holding(SHORT first, int length, SHORT at, SHORT limit) {
+  int start = first;
+  if (at < start) start = at;
+  if (at > start + length - 1) start = at - length + 1;
+  start = std::min(start, limit - length);
+  return static_cast<SHORT>(std::max(start, 0));
+}
+
+}  // namespace
+
+SMALL_RECT window_showing(SMALL_RECT window, COORD cursor, COORD buffer) {
+  const int width = std::min<int>(window.Right - window.Left + 1, buffer.X);
+  const int height = std::min<int>(window.Bottom - window.Top + 1, buffer.Y);
+  if (width <= 0 || height <= 0) return window;
+  const SHORT left = span_holding(window.Left, width, cursor.X, buffer.X);
+  const SHORT top = span_holding(window.Top, height, cursor.Y, buffer.Y);
+  return SMALL_RECT{left, top, static_cast<SHORT>(left + width - 1),
+                    static_cast<SHORT>(top + height - 1)};
 }
 
 bool is_console(HANDLE handle) {

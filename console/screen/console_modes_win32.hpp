@@ -37,6 +37,14 @@ std::optional<ScreenSize> changed_size(COORD shown, COORD now);
 // size the operator chose while the program ran is kept.
 bool puts_back_geometry(COORD left_by_setup, COORD now);
 
+// The window that shows the cursor at the end: `window` itself when the
+// cursor is inside it; otherwise a window of the same size moved just
+// enough (up or down, and sideways when needed) to hold it, inside the
+// buffer. Set-up leaves the window where the operator had it; the showing
+// moves it with the cursor, but a restored buffer size or a window the
+// operator scrolled away can leave the cursor out of view.
+SMALL_RECT window_showing(SMALL_RECT window, COORD cursor, COORD buffer);
+
 // Reports go on the screen only when standard error is the console itself:
 // GetConsoleMode succeeds on it. A character device that is no console
 // (NUL, COM1, LPT1: GetFileType says FILE_TYPE_CHAR) takes them as bytes.

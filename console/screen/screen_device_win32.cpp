@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,11 +190,9 @@ Console* set_up() {
   g_have_saved_info = GetConsoleScreenBufferInfo(g_out, &info) != 0;
   if (g_have_saved_info) {
     g_saved_info = info;
-    // Window to the buffer's top-left corner, right and bottom edges kept;
-    // a window the console refuses leaves everything as it was.
-    const SMALL_RECT window{0, 0, std::min<SHORT>(info.srWindow.Right, info.dwSize.X - 1),
-                            std::min<SHORT>(info.srWindow.Bottom, info.dwSize.Y - 1)};
-    SetConsoleWindowInfo(g_out, TRUE, &window);
+    // The window stays as the operator has it, in size and place: moved to
+    // the buffer's top it would grow to the rows it was scrolled down by,
+    // for the whole run. The showing moves it with the cursor.
     SetConsoleScreenBufferSize(g_out, info.dwSize);
     GetConsoleScreenBufferInfo(g_out, &info);
   } else {
@@ -226,15 +225,21 @@ void restore_all() {
   if (g_have_saved_info && GetConsoleScreenBufferInfo(g_out, &now) &&
       win32::puts_back_geometry(g_size_after_setup, now.dwSize)) {
     SetConsoleScreenBufferSize(g_out, g_saved_info.dwSize);
-    const SMALL_RECT window{
-        0, 0, static_cast<SHORT>(g_saved_info.srWindow.Right - g_saved_info.srWindow.Left),
-        static_cast<SHORT>(g_saved_info.srWindow.Bottom - g_saved_info.srWindow.Top)};
-    SetConsoleWindowInfo(g_out, TRUE, &window);
+  }
+  // The operator reads the last lines where the cursor is.
+  if (GetConsoleScreenBufferInfo(g_out, &now)) {
+    const SMALL_RECT window = win32::window_showing(now.srWindow, now.dwCursorPosition, now.dwSize);
+    if (std::memcmp(&window, &now.srWindow, sizeof window) != 0) {
+      SetConsoleWindowInfo(g_out, TRUE, &window);
+    }
   }
   restore_terminal_from_signal();
   CloseHandle(g_out);
   g_out = INVALID_HANDLE_VALUE;
-  SetConsoleCtrlHandler(on_control_event, FALSE);
+  // The control handler stays: removing it (SetConsoleCtrlHandler) would wait
+  // for the console's lock, which a handler holding its thread for the end
+  // sequence (a closed window) keeps. It lets the platform handle every
+  // event once the end sequence has run (OutsideEnd::mark_ended).
 }
 
 // The console of the process, set up by set_up(): the buffer and the input.

@@ -1,6 +1,7 @@
 """The Windows console back end under Wine, through what an operator does to
 a console window: the input mode while the program runs and after it, a
-resize of the buffer, and the window held open after a report. The driver is
+resize of the buffer, the window held open after a report, and a text with
+accented letters written for the console. The driver is
 console/screen/tests/drivers/console_win32_driver_win32.cpp. Skipped on POSIX.
 """
 
@@ -105,6 +106,25 @@ class ConsoleWindowUnderWine(unittest.TestCase):
         self.start("quiet", redirect=" 2>/dev/null")
         self.assertEqual(self.term.wait_exit(60), 1)
         self.assertFalse(any("Variable does not exist" in row for row in self.term.capture()))
+
+    def test_a_text_for_the_console_shows_its_accented_letters(self):
+        self.start("text", "facts.txt")
+        self.assertEqual(self.term.wait_exit(60), 0)
+        acp, console_cp = self.facts()["codepages"].split()
+        rows = self.term.capture()
+        shown = any("Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log" in row for row in rows)
+        if acp == console_cp and not shown:
+            self.skipTest(f"the console reads bytes in the ANSI code page ({acp}) here")
+        self.assertTrue(shown, rows)
+
+    def test_the_same_text_to_a_file_keeps_its_bytes(self):
+        self.start("text", "facts.txt", redirect=" 2>err.txt")
+        self.assertEqual(self.term.wait_exit(60), 0)
+        with open(os.path.join(self.work, "err.txt"), "rb") as f:
+            data = f.read()
+        acp = int(self.facts()["codepages"].split()[0])
+        wanted = "Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log\r\n".encode(f"cp{acp}" if acp != 65001 else "utf-8")
+        self.assertEqual(data, wanted)
 
 
 if __name__ == "__main__":

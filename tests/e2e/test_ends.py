@@ -117,6 +117,23 @@ class EndsTest(ProgramTestCase):
             shown = shown[2:].replace("\\", "/")
         self.assertEqual(os.path.realpath(shown), os.path.realpath(rescued[0]))
 
+    @unittest.skipUnless(WIN32, "skipped: a console control event")
+    def test_a_control_event_rescues_the_kept_records_and_never_holds_the_window(self):
+        # Wine turns SIGINT (Ctrl+C at its terminal) into a control event,
+        # which ends the program as a closed window does: nobody is there to
+        # answer a hold. Sent to the program alone: the tty's Ctrl+C would end
+        # the pane's shell too.
+        run = self.acquiring(30)
+        moved = self.block_log(run)
+        sent = self.sent_lines(30)
+        self.seen(run, f" , {sent[-1]}        ")  # the last line is a record
+        os.kill(run.pid(), signal.SIGINT)
+        self.assertEqual(run.term.wait_exit(15, release_hold=False), 0)
+        self.assertFalse(run.screen_has("Premere un tasto per chiudere la finestra"), run.term.capture())
+        rescued = glob.glob(self.path(RESCUE_GLOB))
+        self.assertEqual(len(rescued), 1, os.listdir(self.work))
+        self.assert_every_record_once(sent, moved, rescued[0])
+
     def test_an_interruption_or_signal_writes_the_kept_records_when_it_can(self):
         ends = [("Alt+C", lambda run: run.term.send_keys("M-c"), 0)]
         if not WIN32:

@@ -84,6 +84,43 @@ TEST(Win32Reports, TheConsoleBufferTakesReportsOnTheScreen) {
   CloseHandle(out);
 }
 
+// The window at the end: the cursor brought into view, the window's size
+// kept, never outside the buffer (a 9,001-row buffer, 80 x 25 window).
+TEST(Win32Window, TheEndShowsTheCursorInAWindowOfTheSameSize) {
+  struct Case {
+    const char* what;
+    SMALL_RECT window;
+    COORD cursor;
+    SMALL_RECT shown;
+  };
+  const COORD buffer{80, 9001};
+  for (const Case& c : {
+           Case{"cursor in view: nothing moves",
+                {0, 4000, 79, 4024},
+                {5, 4010},
+                {0, 4000, 79, 4024}},
+           Case{"on the window's last row", {0, 4000, 79, 4024}, {0, 4024}, {0, 4000, 79, 4024}},
+           Case{
+               "below: the cursor on the last row", {0, 0, 79, 24}, {3, 5000}, {0, 4976, 79, 5000}},
+           Case{"above: the cursor on the first row",
+                {0, 6000, 79, 6024},
+                {0, 100},
+                {0, 100, 79, 124}},
+           Case{"near the buffer's end", {0, 0, 79, 24}, {0, 9000}, {0, 8976, 79, 9000}},
+           Case{"a narrow window follows sideways", {0, 0, 39, 24}, {70, 10}, {31, 0, 70, 24}},
+       }) {
+    const SMALL_RECT got = window_showing(c.window, c.cursor, buffer);
+    EXPECT_EQ(got.Left, c.shown.Left) << c.what;
+    EXPECT_EQ(got.Top, c.shown.Top) << c.what;
+    EXPECT_EQ(got.Right, c.shown.Right) << c.what;
+    EXPECT_EQ(got.Bottom, c.shown.Bottom) << c.what;
+  }
+  // A window taller than a buffer made smaller is cut to the buffer.
+  const SMALL_RECT cut = window_showing(SMALL_RECT{0, 0, 79, 49}, COORD{0, 29}, COORD{80, 30});
+  EXPECT_EQ(cut.Top, 0);
+  EXPECT_EQ(cut.Bottom, 29);
+}
+
 TEST(Win32Hold, OnlyAWindowOfItsOwnIsHeldAndOnlyAfterAReportOrAFailure) {
   EXPECT_TRUE(holds_window(true, 1, true));    // started from Explorer: the window would close
   EXPECT_FALSE(holds_window(true, 2, true));   // started from cmd, which keeps the window

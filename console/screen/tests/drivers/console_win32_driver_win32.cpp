@@ -10,6 +10,11 @@
 //   console_win32_driver hold|quiet
 //     sets up, writes a report on the error stream, restores, then holds the
 //     window (hold) or not (quiet) before it ends with exit status 1.
+//   console_win32_driver text FILE
+//     sets up, restores, then writes a line naming C:\Users\Nicolò in the
+//     ANSI code page, as the rescue line does, on the error stream
+//     (write_error_text); FILE gets "codepages ACP CONSOLE" (the ANSI code
+//     page and the console's output code page).
 
 #include <windows.h>
 
@@ -19,6 +24,7 @@
 
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
+#include "console/screen/error_text.hpp"
 #include "console/screen/terminal.hpp"
 
 namespace {
@@ -73,6 +79,20 @@ int main(int argc, char** argv) {
   const std::unique_ptr<console::Terminal> terminal = console::open_terminal();
   if (!terminal) return 1;
   if (mode == "resize" && argc == 3) return resize(*terminal, argv[2]);
+  if (mode == "text" && argc == 3) {
+    terminal->restore();
+    const std::wstring line = L"Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log\n";
+    std::string ansi(line.size() * 4, '\0');
+    ansi.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), ansi.data(),
+                            static_cast<int>(ansi.size()), nullptr, nullptr)));
+    console::write_error_text(ansi);
+    std::FILE* facts = std::fopen(argv[2], "w");
+    if (facts == nullptr) return 2;
+    std::fprintf(facts, "codepages %u %u\n", GetACP(), GetConsoleOutputCP());
+    std::fclose(facts);
+    return 0;
+  }
   if (mode != "hold" && mode != "quiet") return 2;
   terminal->console().error_output("\r\nError BASE/1003  Variable does not exist: ABC\r\n");
   terminal->restore();
