@@ -19,6 +19,7 @@
 #include "Crea_log_PM10/program_flow.hpp"
 #include "Crea_log_PM10/rescue.hpp"
 #include "Crea_log_PM10/screen_display.hpp"
+#include "Crea_log_PM10/standard_streams.hpp"
 #include "Crea_log_PM10/stream_display.hpp"
 #include "Crea_log_PM10/timer_slack.hpp"
 #include "Crea_log_PM10/version.hpp"
@@ -216,6 +217,7 @@ int acquire(const logger::Options& options,
 }  // namespace
 
 int main(int argc, char** argv) {
+  logger::open_closed_standard_streams();
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const logger::ParseResult parsed = logger::parse_options(arguments);
   if (const auto* error = std::get_if<logger::OptionError>(&parsed)) {
