@@ -208,8 +208,7 @@ int acquire(const logger::Options& options,
   // Ended by a signal: end by it too, so that the parent sees 128 + its
   // number, as for any program the signal ends.
   if (const int signal_number = outside.signal_number()) {
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    console::end_by_signal(signal_number);
   }
   return status;
 }

@@ -134,7 +134,12 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   }
   std::optional<std::uint32_t> due_in_ms() override { return dialogue_.keyboard.due_in_ms(); }
   bool take() override { return look(); }
-  void waited() override { last_look_ = clock_.milliseconds(); }
+  void waited() override {
+    last_look_ = clock_.milliseconds();
+    // A terminal that could not take the screen (stalled) catches up here
+    // once it drains, even while nothing new is shown.
+    dialogue_.console.show();
+  }
 
   // After a record: the next wait looks at the keys.
   bool ends_after_record() { return ended(); }

@@ -3,7 +3,9 @@
 // a second up to 25.5 s) the limit is a terminal setting made only when it
 // changes, so that a receive is a single read(); other limits wait in poll().
 // A read that watches a wait source waits in one ppoll() on the port and the
-// source's descriptor, with the program's signals let through only there.
+// source's descriptor. The program's handled signals are blocked while it
+// works and let through only inside a wait (program_signals_posix.hpp):
+// ppoll's own mask, so that no wait costs a system call to change it.
 
 #include "serial/device_posix.hpp"
 
@@ -19,7 +21,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <optional>
 
 #include "serial/device.hpp"
@@ -78,8 +79,7 @@ std::int64_t monotonic_ms() {
 // One ppoll on the port and the source; the signals open only inside it.
 class PortAndSourceWait final : public ReadinessWait {
  public:
-  PortAndSourceWait(int port_fd, const sigset_t& open_mask)
-      : port_fd_(port_fd), open_mask_(open_mask) {}
+  explicit PortAndSourceWait(int port_fd) : port_fd_(port_fd) {}
 
   Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
     pollfd watch[2] = {{port_fd_, POLLIN, 0}, {static_cast<int>(source_handle), POLLIN, 0}};
@@ -91,14 +91,14 @@ class PortAndSourceWait final : public ReadinessWait {
       limit.tv_nsec = static_cast<long>(timeout_ms % 1000) * 1000000L;
       bound = &limit;
     }
-    const int ready = ppoll(watch, count, bound, &open_mask_);
+    const int ready = ppoll(watch, count, bound, signals::wait_mask());
     if (ready < 0) return errno == EINTR ? Ready::interrupted : Ready::port;  // read() reports it
     if (ready == 0) return Ready::none;
     unsigned result = 0;
     if (watch[0].revents != 0) result |= static_cast<unsigned>(Ready::port);
-    // A hung-up terminal keeps the source ready: take() finds nothing and the
-    // limit still ends the wait, as it did before the source was watched.
-    if (count == 2 && (watch[1].revents & POLLIN) != 0) {
+    // A source that hung up or failed is ready too: its reading finds out,
+    // and stops watching it.
+    if (count == 2 && (watch[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
       result |= static_cast<unsigned>(Ready::source);
     }
     if (result == 0) return Ready::none;
@@ -108,7 +108,6 @@ class PortAndSourceWait final : public ReadinessWait {
 
  private:
   int port_fd_;
-  const sigset_t& open_mask_;
 };
 
 // The driver's error counters (overruns of its buffer or of the UART,
@@ -209,17 +208,17 @@ class PosixDevice final : public Device {
   }
 
   ReadOutcome read(std::span<std::uint8_t> buffer) override {
-    if (poll_limit_ms_ >= 0 && !wait_readable(poll_limit_ms_)) return outcome_of_silence();
+    // The terminal's own limit would hold the program's signals off for up
+    // to 25.5 s: once they are blocked the wait is a ppoll that lets them in.
+    const std::int64_t wait_ms =
+        poll_limit_ms_ >= 0 ? poll_limit_ms_ : (signals::wait_mask() ? limit_ms_ : 0);
+    if (wait_ms > 0 && !wait_readable(wait_ms)) return outcome_of_silence();
     return read_now(buffer);
   }
 
   ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
-    static const sigset_t handled = signals::handled_signals();
-    sigset_t open_mask;
-    if (sigprocmask(SIG_BLOCK, &handled, &open_mask) != 0) return read(buffer);
-    PortAndSourceWait system(fd_, open_mask);
+    PortAndSourceWait system(fd_);
     const WaitEnd end = wait_for_port(system, source, limit_ms_);
-    sigprocmask(SIG_SETMASK, &open_mask, nullptr);
     if (end == WaitEnd::stopped) {
       ReadOutcome outcome{DeviceStatus::success(), 0};
       outcome.cut_short = true;
@@ -294,10 +293,12 @@ class PosixDevice final : public Device {
       const std::int64_t passed = monotonic_ms() - start;
       const std::int64_t left = limit_ms > passed ? limit_ms - passed : 0;
       pollfd watch{fd_, POLLIN, 0};
-      const int ready = poll(&watch, 1, static_cast<int>(left < INT_MAX ? left : INT_MAX));
+      const timespec bound{static_cast<time_t>(left / 1000),
+                           static_cast<long>(left % 1000) * 1000000L};
+      const int ready = ppoll(&watch, 1, &bound, signals::wait_mask());
       if (ready > 0) return true;
       if (ready < 0 && errno != EINTR) return true;  // let read() report it
-      if (ready == 0 && left < INT_MAX) return false;
+      if (ready == 0) return false;
     }
   }
 
@@ -363,12 +364,8 @@ DeviceOpener& system_device_opener() {
 }
 
 bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
-  static const sigset_t handled = signals::handled_signals();
-  sigset_t open_mask;
-  if (sigprocmask(SIG_BLOCK, &handled, &open_mask) != 0) return true;
-  PortAndSourceWait system(-1, open_mask);  // poll() passes over a negative descriptor
+  PortAndSourceWait system(-1);  // poll() passes over a negative descriptor
   const WaitEnd end = wait_for_port(system, source, limit_ms);
-  sigprocmask(SIG_SETMASK, &open_mask, nullptr);
   return end != WaitEnd::stopped;
 }
 

@@ -13,7 +13,6 @@ WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit
                    std::int64_t longest_ms) {
   using Ready = ReadinessWait::Ready;
   const std::int64_t start = system.now_ms();
-  const std::intptr_t handle = source.handle();
   for (;;) {
     if (source.stop_requested()) return WaitEnd::stopped;
     std::int64_t timeout = -1;  // no bound
@@ -31,7 +30,9 @@ WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit
       timeout = longest_ms;
       limit_bound = false;
     }
-    const Ready ready = system.wait(handle, timeout);
+    // Asked every turn: a source that went away (a hung-up terminal) is no
+    // longer watched, or its readiness would end every turn at once.
+    const Ready ready = system.wait(source.handle(), timeout);
     // The source first: a key acts before the bytes behind it.
     const bool look = ready == Ready::interrupted || has(ready, Ready::source) ||
                       (ready == Ready::none && due && *due <= timeout);

@@ -1,11 +1,11 @@
 #pragma once
 // The signals this program handles, listed once: the handlers are installed
 // for them, they stay blocked while the program works and are let through
-// only inside its waits, and the terminal's restore holds them off.
+// only inside its waits (so a handler never cuts into the program's work,
+// and one that comes between two waits is taken by the next), and the
+// terminal's restore holds them off.
 
 #include <signal.h>
-
-#include <initializer_list>
 
 namespace signals {
 
@@ -18,12 +18,17 @@ inline constexpr int kBreakSignal = SIGQUIT;
 
 // Every signal whose handler the waits let through (the ending signals and
 // the break).
-inline sigset_t handled_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-  sigaddset(&set, kBreakSignal);
-  return set;
-}
+sigset_t handled_signals();
+
+// Blocks the handled signals in the calling thread for good, and keeps the
+// mask it had with them open: the mask of every wait from then on. Called
+// once, by the thread that waits, before it starts any other thread (which
+// inherit the block, so the signals reach the waiting thread).
+void block_handled_signals();
+
+// The mask a wait opens (ppoll's, pselect's): the handled signals let
+// through; nullptr before block_handled_signals(), when nothing is blocked
+// and a wait keeps the mask as it is.
+const sigset_t* wait_mask();
 
 }  // namespace signals

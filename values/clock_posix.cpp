@@ -1,7 +1,9 @@
+#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
 
+#include "signals/program_signals_posix.hpp"
 #include "values/clock.hpp"
 
 namespace values {
@@ -31,10 +33,28 @@ class PosixClock final : public Clock {
     return static_cast<std::uint32_t>(ms);
   }
 
+  // The program's handled signals act here as in every wait: the wait
+  // lets them through. A signal's handler only sets a flag, which the
+  // caller reads after the yield; so the yield is not cut short.
   void sleep_ms(std::uint32_t ms) override {
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    // A signal that only sets a flag must not cut the yield short.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    due.tv_sec += static_cast<time_t>(ms / 1000);
+    due.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (due.tv_nsec >= 1000000000L) {
+      due.tv_nsec -= 1000000000L;
+      ++due.tv_sec;
+    }
+    for (;;) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      timespec left{due.tv_sec - now.tv_sec, due.tv_nsec - now.tv_nsec};
+      if (left.tv_nsec < 0) {
+        left.tv_nsec += 1000000000L;
+        --left.tv_sec;
+      }
+      if (left.tv_sec < 0) return;
+      if (ppoll(nullptr, 0, &left, signals::wait_mask()) >= 0 || errno != EINTR) return;
     }
   }
 };

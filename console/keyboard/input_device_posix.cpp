@@ -4,11 +4,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace console {
 
-TerminalInputDevice::TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes)
-    : fd_(fd), clock_(clock), cooked_bytes_(cooked_bytes) {}
+TerminalInputDevice::TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes,
+                                         std::function<void()> on_lost)
+    : fd_(fd), clock_(clock), cooked_bytes_(cooked_bytes), on_lost_(std::move(on_lost)) {}
+
+void TerminalInputDevice::lose() {
+  fd_ = -1;
+  if (on_lost_) on_lost_();
+}
+
+// A read failing with EIO is a hung-up terminal, unless the program is a
+// background job that may not read it now.
+bool TerminalInputDevice::hung_up(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
 
 void TerminalInputDevice::read_waiting_bytes() {
   const int fd = fd_;
@@ -19,10 +33,21 @@ void TerminalInputDevice::read_waiting_bytes() {
   // decoded in one go; bounded, so that a flood cannot hold the program.
   for (int i = 0; i < 16; ++i) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+    if (::poll(&p, 1, 0) <= 0) break;
+    const bool hang_up = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if ((p.revents & POLLIN) == 0) {
+      if (hang_up) lose();  // the window closed, the connection dropped
+      break;
+    }
+    // What was typed before a hang-up is still read; then the read fails.
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n <= 0) {
+      if (n < 0 && errno == EIO && !hang_up && !hung_up(fd)) break;  // a background job
+      lose();
+      break;
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   // Keys typed before set-up went through the terminal's line editing,
@@ -57,7 +82,8 @@ std::optional<std::uint32_t> TerminalInputDevice::due_in_ms() {
 
 std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock& clock) {
   return std::make_unique<TerminalInputDevice>(static_cast<int>(terminal.input_handle()), clock,
-                                               terminal.cooked_bytes());
+                                               terminal.cooked_bytes(),
+                                               [&terminal] { terminal.lost(); });
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 // terminal, decoded into keys. Shared with its tests, which run it on a pty.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "console/keyboard/input_device.hpp"
@@ -16,17 +17,23 @@ class TerminalInputDevice : public InputDevice {
   // Reads `fd`, the terminal's descriptor (raw, VMIN = 0 and VTIME = 0; not
   // owned; -1: no terminal). The first `cooked_bytes` bytes read were typed
   // while the terminal still edited lines: a line feed among them is Enter.
-  TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes = 0);
+  // A terminal found hung up is no longer read nor watched, and `on_lost`
+  // is called, once.
+  TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes = 0,
+                      std::function<void()> on_lost = {});
   std::optional<InputEvent> next_event() override;
   std::intptr_t wait_handle() override { return fd_; }
   std::optional<std::uint32_t> due_in_ms() override;
 
  private:
   void read_waiting_bytes();
+  void lose();
+  static bool hung_up(int fd);
 
   int fd_;
   values::Clock& clock_;
   std::size_t cooked_bytes_;
+  std::function<void()> on_lost_;
   std::size_t bytes_read_ = 0;
   TerminalKeyDecoder decoder_;
   std::vector<InputEvent> decoded_;

@@ -55,12 +55,21 @@ ControlAnswer handle_control_event(unsigned long event_type, BreakFlag& flag,
 // POSIX: SIGQUIT raises the break flag; SIGHUP, SIGINT and SIGTERM raise the
 // outside end, and the program ends as after Esc, with its kept records
 // written, then by the signal itself (so the parent sees 128 + the signal
-// number); the same signal again while it ends puts the terminal back and
-// ends the process at once. SIGPIPE is ignored: a closed reader of the
-// error stream must not end the program with the terminal left raw.
-// Called once, after the console is set up. The handlers keep pointers to
-// `flag` and `outside` (all they touch besides the terminal restore), so
-// both must outlive the program's flow.
+// number); more of them while it ends change nothing, so the kept records
+// are always written or rescued first. These signals are blocked from here
+// on and let through only inside the program's waits. SIGPIPE is ignored:
+// a closed reader of the error stream must not end the program with the
+// terminal left raw.
+// Called once, after the console is set up and before any other thread is
+// started. The handlers keep pointers to `flag` and `outside` (all they
+// touch besides the terminal restore), so both must outlive the program's
+// flow.
 void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside);
+
+// Ends the process by `signal_number` (OutsideEnd::signal_number()) with
+// its default action, so that the parent sees 128 + its number, as for any
+// program the signal ends. Returns only where the signal does not end a
+// process.
+void end_by_signal(int signal_number);
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 
 #include "console/lifetime/break_flag.hpp"
 #include "console/lifetime/control_wake.hpp"
@@ -46,6 +47,13 @@ void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   g_flag.store(&flag);
   g_outside.store(&outside);
   set_control_event_function(&on_control_event);
+}
+
+// A console control event gives no signal number: only a raised C signal
+// comes here.
+void end_by_signal(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 }  // namespace console

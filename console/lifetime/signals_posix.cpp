@@ -28,24 +28,25 @@ extern "C" void on_quit_signal(int) {
 
 extern "C" void on_ending_signal(int signal_number) {
   // The first one asks the program to end; it does so within a second or
-  // so, as after Esc, and then ends by this signal itself.
+  // so, as after Esc, and then ends by this signal itself. More of them
+  // while it ends change nothing: the kept records are written or rescued
+  // first (only SIGKILL ends it at once).
   OutsideEnd* outside = g_outside.load();
-  if (outside != nullptr && outside->raise_signal(signal_number)) return;
-  // Again while it ends (or before the program is there): at once.
+  if (outside != nullptr) {
+    outside->raise_signal(signal_number);
+    return;
+  }
+  // Before the program is there: at once.
   restore_terminal_from_signal();
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
-  // Not blocked in its own handler (SA_NODEFER): raising it again ends the
-  // process by that signal, so the parent sees 128 + its number.
-  ::raise(signal_number);
+  end_by_signal(signal_number);
 }
 
 void install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  // One handler at a time: signals that wait together are taken in the
+  // system's order, each handler to its end before the next.
+  action.sa_mask = signals::handled_signals();
   action.sa_flags = flags;
   ::sigaction(signal_number, &action, nullptr);
 }
@@ -57,11 +58,24 @@ void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   g_outside.store(&outside);
   install(signals::kBreakSignal, on_quit_signal, SA_RESTART);
   // No SA_RESTART: a wait the signal interrupts returns, so the program
-  // notices the end soon.
+  // notices the end soon. The handlers run only inside the waits.
+  signals::block_handled_signals();
   for (const int signal_number : signals::kEndingSignals) {
-    install(signal_number, on_ending_signal, SA_NODEFER);
+    install(signal_number, on_ending_signal, 0);
   }
   install(SIGPIPE, SIG_IGN, 0);
+}
+
+void end_by_signal(int signal_number) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+  sigset_t just_it;
+  sigemptyset(&just_it);
+  sigaddset(&just_it, signal_number);
+  ::raise(signal_number);  // pending while blocked: the unblock delivers it
+  ::sigprocmask(SIG_UNBLOCK, &just_it, nullptr);
 }
 
 }  // namespace console

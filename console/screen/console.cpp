@@ -67,7 +67,8 @@ void Console::show() {
 
 void Console::present() {
   const Damage damage = screen_.damage();
-  if (damage.scroll > 0 || damage.cells_changed() || damage.cursor_moved || damage.all) {
+  if (damage.scroll > 0 || damage.cells_changed() || damage.cursor_moved || damage.all ||
+      device_.behind()) {
     device_.show(screen_, damage);
   }
   for (int i = 0; i < damage.bells; ++i) device_.bell();

@@ -41,8 +41,9 @@ class Console {
   bool reported() const { return reported_; }
 
   // Sends the changes since the last showing to the device; also takes a
-  // new device size (terminal resize). Sends nothing when nothing changed,
-  // so it is cheap to call in a wait loop.
+  // new device size (terminal resize), and lets a device that fell behind
+  // (a stalled terminal) catch up. Sends nothing when nothing changed and
+  // nothing is owed, so it is cheap to call after every wait.
   void show();
 
  private:

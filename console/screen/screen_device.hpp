@@ -22,6 +22,9 @@ class ScreenDevice {
   // (all of them when damage.all), then puts the device's cursor on the
   // screen's cursor. Failures are not reported: the screen keeps its content.
   virtual void show(const Screen& screen, const Damage& damage) = 0;
+  // Whether the device still owes a showing (a terminal that could not take
+  // it all): then the next show() brings it up to date, even with no damage.
+  virtual bool behind() const { return false; }
   // A tone (or the terminal's bell), after the text before it is shown.
   virtual void bell() = 0;
   // The device's new size when it changed since the last call (a terminal

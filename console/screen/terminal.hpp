@@ -19,8 +19,8 @@ class Terminal {
   // The screen shown on this terminal.
   virtual Console& console() = 0;
   // What the keyboard reads and a wait watches: the terminal's descriptor
-  // on POSIX (raw, reads never block), the console input handle on Windows;
-  // -1 when there is none.
+  // on POSIX (raw and non-blocking: reads and writes never wait), the
+  // console input handle on Windows; -1 when there is none.
   virtual std::intptr_t input_handle() const = 0;
   // POSIX: how many bytes were waiting, as whole lines, when the terminal
   // was made raw. They were typed while it still edited lines, which turned
@@ -31,6 +31,12 @@ class Terminal {
   // Shows what is pending and puts the terminal back as it was found (the
   // content and the cursor stay). Idempotent; the destructor does it too.
   virtual void restore() = 0;
+
+  // Called by whoever finds the terminal gone (a read or a write of a
+  // hung-up terminal): nothing more is read from it or written to it, and
+  // the program ends as an ending signal asks, as after a hang-up (POSIX:
+  // SIGHUP is raised, taken by the next wait).
+  virtual void lost() {}
 };
 
 // Takes the process's console. On failure writes console_failure_report()

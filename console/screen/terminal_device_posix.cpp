@@ -48,11 +48,33 @@ std::size_t put_utf8(char* out, char32_t ch) {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int fd, ScreenSize size, bool errors_to_screen,
-                               std::atomic<bool>& resized)
-    : fd_(fd), size_(size), errors_to_screen_(errors_to_screen), resized_(resized) {}
+                               std::atomic<bool>& resized, std::function<void()> on_lost)
+    : fd_(fd),
+      size_(size),
+      errors_to_screen_(errors_to_screen),
+      resized_(resized),
+      on_lost_(std::move(on_lost)) {}
 
 void TerminalDevice::show(const Screen& screen, const Damage& damage) {
+  if (lost_) return;
+  if (sent_ < out_.size()) {
+    // An earlier showing is still going out: it is finished first, so that
+    // no sequence is cut, and then the screen is drawn whole.
+    repaint_ = true;
+    if (!send()) return;
+  }
   out_.clear();
+  sent_ = 0;
+  if (repaint_) {
+    repaint_ = false;
+    draw_all(screen);
+  } else {
+    draw(screen, damage);
+  }
+  if (!send()) repaint_ = true;
+}
+
+void TerminalDevice::draw(const Screen& screen, const Damage& damage) {
   const int last_row = screen.rows() - 1;
   if (damage.all) forget_state();
   if (damage.scroll > 0) {
@@ -70,34 +92,77 @@ void TerminalDevice::show(const Screen& screen, const Damage& damage) {
   }
   for (int r = damage.top; r <= damage.bottom; ++r) {
     const Span span = screen.dirty_span(r);
-    if (span.empty()) continue;
-    move_to(r, span.first);
-    // The characters are gathered in a block and appended a block at a
-    // time: appending byte by byte checked the string's room per byte.
-    char block[256];
-    std::size_t used = 0;
-    for (int c = span.first; c <= span.last; ++c) {
-      const Cell cell = screen.cell(r, c);
-      if (cell.attr != attr_) {
-        out_.append(block, used);
-        used = 0;
-        set_attr(cell.attr);
-      }
-      used += put_utf8(block + used, printable(cell.ch));
-      if (used > sizeof block - 3) {
-        out_.append(block, used);
-        used = 0;
-      }
-    }
-    out_.append(block, used);
-    col_ = span.last + 1;
-    if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
+    if (!span.empty()) draw_cells(screen, r, span);
   }
   move_to(screen.cursor_row(), screen.cursor_col());
-  io::write_all(fd_, out_);
 }
 
-void TerminalDevice::bell() { io::write_all(fd_, "\a"); }
+void TerminalDevice::draw_all(const Screen& screen) {
+  forget_state();
+  for (int r = 0; r < screen.rows(); ++r) draw_cells(screen, r, Span{0, screen.cols() - 1});
+  move_to(screen.cursor_row(), screen.cursor_col());
+}
+
+void TerminalDevice::draw_cells(const Screen& screen, int r, Span span) {
+  move_to(r, span.first);
+  // The characters are gathered in a block and appended a block at a
+  // time: appending byte by byte checked the string's room per byte.
+  char block[256];
+  std::size_t used = 0;
+  for (int c = span.first; c <= span.last; ++c) {
+    const Cell cell = screen.cell(r, c);
+    if (cell.attr != attr_) {
+      out_.append(block, used);
+      used = 0;
+      set_attr(cell.attr);
+    }
+    used += put_utf8(block + used, printable(cell.ch));
+    if (used > sizeof block - 3) {
+      out_.append(block, used);
+      used = 0;
+    }
+  }
+  out_.append(block, used);
+  col_ = span.last + 1;
+  if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
+}
+
+bool TerminalDevice::send() {
+  while (sent_ < out_.size()) {
+    const ssize_t n = ::write(fd_, out_.data() + sent_, out_.size() - sent_);
+    if (n > 0) {
+      sent_ += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return false;  // the terminal takes no more now: the rest waits
+    } else {
+      lose();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TerminalDevice::lose() {
+  if (lost_) return;
+  lost_ = true;
+  out_.clear();
+  sent_ = 0;
+  if (on_lost_) on_lost_();
+}
+
+void TerminalDevice::redraw_all() {
+  repaint_ = true;
+  forget_state();
+}
+
+void TerminalDevice::bell() {
+  // A tone after the text it follows, or none: never one that comes late.
+  if (lost_ || behind()) return;
+  const ssize_t n = ::write(fd_, "\a", 1);
+  if (n < 0 && errno == EIO) lose();
+}
 
 std::optional<ScreenSize> TerminalDevice::resized() {
   if (!resized_.exchange(false)) return std::nullopt;

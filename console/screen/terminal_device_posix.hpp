@@ -4,6 +4,7 @@
 // (terminal_posix.cpp) and its tests.
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,17 +15,35 @@ namespace console::posix {
 
 class TerminalDevice final : public ScreenDevice {
  public:
-  // Draws on `fd` (not owned), a terminal of `size`; `resized` is raised by
-  // the window-change handler and taken by resized().
-  TerminalDevice(int fd, ScreenSize size, bool errors_to_screen, std::atomic<bool>& resized);
+  // Draws on `fd` (not owned, non-blocking), a terminal of `size`;
+  // `resized` is raised by the window-change handler and taken by
+  // resized(). `on_lost` is called once, when a write finds the terminal
+  // gone (hung up).
+  TerminalDevice(int fd, ScreenSize size, bool errors_to_screen, std::atomic<bool>& resized,
+                 std::function<void()> on_lost = {});
 
+  // Never waits for the terminal: what it cannot take now is sent by a
+  // later call, which then draws the whole screen as it is by then.
   void show(const Screen& screen, const Damage& damage) override;
+  bool behind() const override { return !lost_ && (sent_ < out_.size() || repaint_); }
   void bell() override;
   std::optional<ScreenSize> resized() override;
   bool error_stream_is_console() override { return errors_to_screen_; }
   void write_error_stream(std::string_view bytes) override;
 
+  // The terminal may show anything now (it was given to another program
+  // meanwhile): the next showing draws the whole screen.
+  void redraw_all();
+  // Whether a write found the terminal gone: nothing is sent any more.
+  bool lost() const { return lost_; }
+
  private:
+  void draw(const Screen& screen, const Damage& damage);
+  void draw_all(const Screen& screen);
+  void draw_cells(const Screen& screen, int row, Span span);
+  // Writes what is left of out_; false when some of it is still left.
+  bool send();
+  void lose();
   void forget_state();
   void move_to(int row, int col);
   void set_attr(std::uint8_t attr);
@@ -33,8 +52,12 @@ class TerminalDevice final : public ScreenDevice {
   ScreenSize size_;
   bool errors_to_screen_;
   std::atomic<bool>& resized_;
-  std::string out_;  // one showing, sent with one write
-  int row_ = -1;     // where the terminal's cursor is, -1 when not known
+  std::function<void()> on_lost_;
+  std::string out_;       // one showing, sent with one write when the terminal takes it
+  std::size_t sent_ = 0;  // how much of out_ the terminal took
+  bool repaint_ = false;  // the next showing draws every cell
+  bool lost_ = false;
+  int row_ = -1;  // where the terminal's cursor is, -1 when not known
   int col_ = -1;
   int attr_ = -1;  // the colours in force on the terminal, -1 when not known
 };

@@ -2,6 +2,7 @@
 // /dev/tty in raw mode, put back as it was found when the program ends.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -63,7 +64,7 @@ class PosixTerminal final : public Terminal {
   PosixTerminal(int fd, std::size_t cooked_bytes, ScreenSize size)
       : fd_(fd),
         cooked_bytes_(cooked_bytes),
-        device_(fd, size, stderr_is_the_terminal(), g_record.resized),
+        device_(fd, size, stderr_is_the_terminal(), g_record.resized, [this] { lost(); }),
         console_(device_, Screen(size.rows, size.cols)) {
     struct sigaction action {};
     action.sa_handler = on_window_change;
@@ -91,21 +92,44 @@ class PosixTerminal final : public Terminal {
     sigset_t before{};
     ::pthread_sigmask(SIG_BLOCK, &handled, &before);
     if (g_record.raw.load()) {
-      console_.show();
+      catch_up();
       ::sigaction(SIGWINCH, &old_winch_, nullptr);
-      io::write_all(fd_, kResetAndShowCursor);
-      ::tcsetattr(fd_, TCSADRAIN, &g_record.saved_modes);
+      if (!device_.lost()) io::write_all(fd_, kResetAndShowCursor);
+      // At once, not after the output drained: a stalled terminal would
+      // hold the end for ever.
+      ::tcsetattr(fd_, TCSANOW, &g_record.saved_modes);
       g_record.raw.store(false);  // only once the modes are back
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
+  void lost() override {
+    if (lost_) return;
+    lost_ = true;
+    ::raise(SIGHUP);  // blocked while the program works: the next wait takes it
+  }
+
  private:
+  // The last showing, given a short while to go out to a terminal that
+  // is slow to take it; a stalled one is not waited for.
+  void catch_up() {
+    console_.show();
+    for (int turn = 0; turn < kCatchUpTurns && device_.behind(); ++turn) {
+      pollfd writable{fd_, POLLOUT, 0};
+      if (::poll(&writable, 1, kCatchUpTurnMs) <= 0) return;
+      console_.show();
+    }
+  }
+
+  static constexpr int kCatchUpTurns = 10;
+  static constexpr int kCatchUpTurnMs = 50;
+
   int fd_;
   std::size_t cooked_bytes_;
   posix::TerminalDevice device_;
   Console console_;
   struct sigaction old_winch_ {};
+  bool lost_ = false;
 };
 
 std::unique_ptr<Terminal> fail(ConsoleFailure failure) {
@@ -117,7 +141,9 @@ std::unique_ptr<Terminal> fail(ConsoleFailure failure) {
 
 std::unique_ptr<Terminal> open_terminal() {
   if (g_record.fd >= 0) return nullptr;  // one terminal at a time
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: a terminal that stops taking output (a stalled
+  // connection) never holds up the program.
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(ConsoleFailure::kAllocate);
   struct termios modes {};
   if (::tcgetattr(fd, &modes) != 0) {

@@ -118,6 +118,21 @@ TEST(PtyTypedAhead, EnterTypedWhileTheTerminalEditedLinesIsStillEnter) {
   ::close(slave);
 }
 
+// A terminal that hung up stays ready for ever: read on, it would turn
+// every wait into a busy loop.
+TEST_F(PtyInput, AHungUpTerminalIsReportedOnceAndNoLongerWatched) {
+  int lost = 0;
+  TerminalInputDevice watched{slave_, clock, 0, [&lost] { ++lost; }};
+  EXPECT_FALSE(watched.next_event().has_value());
+  EXPECT_EQ(lost, 0);
+  ::close(master_);  // the hang-up
+  master_ = -1;
+  EXPECT_FALSE(watched.next_event().has_value());
+  EXPECT_FALSE(watched.next_event().has_value());
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(watched.wait_handle(), -1);
+}
+
 TEST_F(PtyInput, NoTerminalGivesNothing) {
   TerminalInputDevice closed{-1, clock};
   EXPECT_FALSE(closed.next_event().has_value());

@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
     terminal->restore();
     outside.mark_ended();
     if (const int signal_number = outside.signal_number()) {
-      std::signal(signal_number, SIG_DFL);
-      std::raise(signal_number);
+      console::end_by_signal(signal_number);
     }
     return status;
   };
