@@ -287,3 +287,45 @@ TEST(ProgramFlow, TheStationStateFollowsRecordsThePortAndTheLog) {
 
 }  // namespace
 }  // namespace logger
+
+namespace logger {
+namespace {
+
+// What a display other than the screen (the streams of --no-screen) is told.
+struct RecordingDisplay final : Display {
+  void clear() override { screen.emplace_back("<clear>"); }
+  void screen_line(std::string_view line) override { screen.emplace_back(line); }
+  void screen_text(std::string_view text) override { screen.back() += text; }
+  void record(std::string_view line) override { records.emplace_back(line); }
+  void notice(std::string_view line) override { notices.emplace_back(line); }
+  std::vector<std::string> screen, records, notices;
+};
+
+// A display main picks gets the records as logged and every notice, each
+// told apart from what only a screen shows; the console is left alone.
+TEST(ProgramFlow, AnotherDisplayTellsRecordsFromNoticesFromScreenText) {
+  FlowBench bench;
+  RecordingDisplay display;
+  bench.parts.display = &display;
+  bench.parts.start_notice = "Attenzione: il log air-voltage.log viene scritto in /";
+  bench.line.send("42\r\n4").go_away(3'000);
+  bench.line.send("5\r\n").pause(60'000);
+  bench.esc_at(10'000);
+
+  EXPECT_EQ(bench.run(), 0);
+
+  EXPECT_EQ(display.records, (std::vector<std::string>{record("42.00"), record("5.00")}));
+  EXPECT_EQ(display.notices, (std::vector<std::string>{*bench.parts.start_notice,
+                                                       port_unavailable_notice(kPort, {"", 22}),
+                                                       port_available_notice(kPort)}));
+  ASSERT_EQ(display.screen.size(), 7u);
+  EXPECT_EQ(display.screen[0], "<clear>");
+  EXPECT_EQ(display.screen[5], "Inserire il numero della porta seriale: 3");
+  EXPECT_EQ(display.screen[6],
+            "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: 0");
+  EXPECT_TRUE(bench.shown().empty());
+  EXPECT_EQ(bench.storage.content, record("42.00") + "\r\n" + record("5.00") + "\r\n");
+}
+
+}  // namespace
+}  // namespace logger
