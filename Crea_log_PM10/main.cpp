@@ -38,6 +38,8 @@
 #include "console/screen/error_text.hpp"
 #include "console/screen/no_terminal.hpp"
 #include "console/screen/terminal.hpp"
+#include "metrics/metrics_file.hpp"
+#include "metrics/metrics_writer.hpp"
 #include "publisher/host_facts.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/outbox_storage.hpp"
@@ -102,10 +104,6 @@ class Network {
   std::optional<PublisherNotices> notices_;
 };
 
-// The end sequence. The kept records get one more try; the console is put
-// back as set-up found it, with the cursor on a fresh line; every serial
-// port still open is closed; what the log still could not take goes to a
-// rescue file, and the operator reads where.
 // The station's state after the rescue: the kept records are out of memory.
 void note_rescue(logger::FlowParts& parts, std::size_t rescued) {
   if (parts.station == nullptr) return;
@@ -113,8 +111,22 @@ void note_rescue(logger::FlowParts& parts, std::size_t rescued) {
   parts.station->set_log(parts.log.writable(), parts.log.kept());
 }
 
+// Notices the threads of their own posted after the flow's last look: on
+// the error stream, as the console is restored by now.
+void tell_late_notices(logger::FlowParts& parts) {
+  if (parts.station == nullptr) return;
+  for (const std::string& line : parts.station->take_notices()) {
+    console::write_error_text(line + "\n");
+  }
+}
+
+// The end sequence. The kept records get one more try; the console is put
+// back as set-up found it, with the cursor on a fresh line; every serial
+// port still open is closed; what the log still could not take goes to a
+// rescue file, and the operator reads where.
 int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network& network,
-                 console::OutsideEnd& outside, int exit_status) {
+                 console::OutsideEnd& outside, metrics::MetricsWriter* metrics_writer,
+                 int exit_status) {
   parts.log.retry_kept();
   network.finish(*parts.display);  // main always gives one
   parts.dialogue.console.end_on_fresh_line();
@@ -124,6 +136,8 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   const std::size_t kept = parts.log.kept();
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
   note_rescue(parts, kept);
+  if (metrics_writer != nullptr) metrics_writer->stop();  // the state at the end
+  tell_late_notices(parts);
   if (!rescue.empty()) console::write_error_text(rescue);
   std::fflush(nullptr);
   // Everything is written or rescued: a Windows control handler holding the
@@ -203,8 +217,14 @@ int acquire(const logger::Options& options,
   parts.display = &display;
   parts.side_notices = network.notices();
   network.start(log);
+  std::optional<metrics::MetricsWriter> metrics_writer;
+  if (options.metrics_file) {
+    metrics_writer.emplace(station, *options.metrics_file, metrics::replace_file);
+    metrics_writer->start();
+  }
 
-  const int status = end_sequence(parts, *terminal, network, outside, run(parts));
+  const int status = end_sequence(parts, *terminal, network, outside,
+                                  metrics_writer ? &*metrics_writer : nullptr, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its
   // number, as for any program the signal ends.
   if (const int signal_number = outside.signal_number()) {

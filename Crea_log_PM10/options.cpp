@@ -57,7 +57,7 @@ std::string accepted_ports(const OptionRules& rules) {
 // The options that take a value, also written --name=value.
 bool takes_value(std::string_view name) {
   return name == "--port" || name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
-         name == "--mqtt-password-file";
+         name == "--mqtt-password-file" || name == "--metrics";
 }
 
 bool is_network_option(std::string_view name) {
@@ -111,7 +111,8 @@ class Parser {
                                                  "--mqtt",
                                                  "--mqtt-ca",
                                                  "--station",
-                                                 "--mqtt-password-file"};
+                                                 "--mqtt-password-file",
+                                                 "--metrics"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
       return error("opzione sconosciuta: " + std::string(word));
     }
@@ -122,6 +123,7 @@ class Parser {
 
     if (name == "--port") return take_port(inline_value);
     if (is_network_option(name)) return take_network_value(name, inline_value);
+    if (name == "--metrics") return take_metrics(inline_value);
     if (name == "--keep") options_.log_start = LogStart::keep;
     if (name == "--renew") options_.log_start = LogStart::renew;
     if (name == "--list-ports") options_.action = Action::list_ports;
@@ -155,6 +157,18 @@ class Parser {
       return error("valore non valido per --port: " + quoted(value) + " (" +
                    accepted_ports(rules_) + ")");
     }
+    return std::nullopt;
+  }
+
+  std::optional<OptionError> take_metrics(std::optional<std::string_view> inline_value) {
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (next_ < words_.size() && !is_option_word(words_[next_])) {
+      value = words_[next_++];
+    }
+    if (value.empty()) return error("manca il valore dell'opzione --metrics");
+    options_.metrics_file = std::string(value);
     return std::nullopt;
   }
 
@@ -278,6 +292,8 @@ std::string usage_text(const OptionRules& rules) {
       "  --no-screen      senza schermo, per un servizio o un'attivita' pianificata:\n"
       "                   i dati sull'uscita standard, gli avvisi sullo standard\n"
       "                   error; richiede --port e --keep (o --renew)\n"
+      "  --metrics FILE   lo stato della stazione in FILE, per il monitoraggio\n"
+      "                   (formato di Prometheus, ad esempio .../crea-log.prom)\n"
       "  --list-ports     elenca le porte seriali presenti ed esce\n"
       "  --report [LOG] [PAGINA]\n"
       "                   scrive il rapporto di LOG (air-voltage.log) in PAGINA\n"

@@ -55,6 +55,8 @@ struct Options {
   // the records on standard output, the notices on the error stream.
   bool no_screen = false;
   std::optional<NetworkOptions> network;  // none: no broker
+  // --metrics FILE: the station's state for a monitoring collector.
+  std::optional<std::string> metrics_file;
 
   friend bool operator==(const Options&, const Options&) = default;
 };

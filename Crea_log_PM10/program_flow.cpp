@@ -105,6 +105,9 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
       gate_.log_written(log_);
       station_.set_log(log_.writable(), log_.kept());
     }
+    if (station_.notices_waiting()) {
+      for (const std::string& line : station_.take_notices()) display_.notice(line);
+    }
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
     return look();

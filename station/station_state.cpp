@@ -88,4 +88,16 @@ void StationState::set_publisher(PublisherState publisher) {
   });
 }
 
+void StationState::post_notice(std::string line) {
+  const std::lock_guard lock(mutex_);
+  notices_.push_back(std::move(line));
+  notices_waiting_.store(true, std::memory_order_release);
+}
+
+std::vector<std::string> StationState::take_notices() {
+  const std::lock_guard lock(mutex_);
+  notices_waiting_.store(false, std::memory_order_release);
+  return std::exchange(notices_, {});
+}
+
 }  // namespace station

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "values/clock.hpp"
 
@@ -70,6 +71,13 @@ class StationState {
   void add_rescued(std::uint64_t records);
   void set_publisher(PublisherState publisher);
 
+  // Notices of the parts that run on threads of their own (the metrics
+  // writer, the publisher): the flow's thread shows them, as only it may
+  // touch the screen. The look is one atomic load while there is none.
+  void post_notice(std::string line);
+  bool notices_waiting() const { return notices_waiting_.load(std::memory_order_acquire); }
+  std::vector<std::string> take_notices();
+
  private:
   template <typename Change>
   void change(Change&& apply);
@@ -78,6 +86,8 @@ class StationState {
   mutable std::condition_variable changed_;
   Snapshot state_;
   std::atomic<std::uint64_t> changes_{0};
+  std::vector<std::string> notices_;  // under mutex_
+  std::atomic<bool> notices_waiting_{false};
 };
 
 }  // namespace station

@@ -53,6 +53,11 @@ Options without_screen(Options options) {
   return options;
 }
 
+Options with_metrics(Options options, std::string file) {
+  options.metrics_file = std::move(file);
+  return options;
+}
+
 PortOption number(std::int32_t n) { return PortOption{.number = n, .path = {}}; }
 PortOption path(std::string p) { return PortOption{.number = 0, .path = std::move(p)}; }
 
@@ -76,6 +81,12 @@ TEST(ParseOptions, AcceptedCommandLines) {
       {{"--port", by_id, "--keep", "--no-screen"},
        kPosix,
        without_screen(run(path(by_id), LogStart::keep))},
+      {{"--metrics", "/var/lib/node/crea.prom", "--port", "2"},
+       kPosix,
+       with_metrics(run(number(2)), "/var/lib/node/crea.prom")},
+      {{"--metrics=C:\\metriche\\crea.prom"},
+       kWindows,
+       with_metrics(Options{}, "C:\\metriche\\crea.prom")},
       {{"--list-ports"}, kPosix, only(Action::list_ports)},
       {{"--report"}, kPosix, only(Action::report)},
       {{"--report", "old.log"}, kPosix, report("old.log")},
@@ -168,6 +179,13 @@ TEST(ParseOptions, RefusedCommandLinesNameWhatIsWrong) {
        kPosix,
        "l'opzione --list-ports non va usata insieme a --no-screen"},
       {{"--no-screen=1"}, kPosix, "l'opzione --no-screen non accetta un valore"},
+      {{"--metrics"}, kPosix, "manca il valore dell'opzione --metrics"},
+      {{"--metrics", "--keep"}, kPosix, "manca il valore dell'opzione --metrics"},
+      {{"--metrics="}, kPosix, "manca il valore dell'opzione --metrics"},
+      {{"--metrics", "a.prom", "--metrics", "b.prom"}, kPosix, "opzione ripetuta: --metrics"},
+      {{"--metrics", "a.prom", "--report"},
+       kPosix,
+       "l'opzione --report non va usata insieme a --metrics"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -245,9 +263,10 @@ TEST(UsageText, ListsEveryOptionInShortLines) {
   for (const OptionRules rules : {kPosix, kWindows}) {
     SCOPED_TRACE(rules.device_paths);
     const std::string text = usage_text(rules);
-    for (const char* option : {"--port N", "--keep", "--renew", "--no-screen", "--list-ports",
-                               "--report", "--version", "-h, --help", "due domande", "--mqtt URL",
-                               "--station", "--mqtt-password-file", "CREA_MQTT_PASSWORD"}) {
+    for (const char* option :
+         {"--port N", "--keep", "--renew", "--no-screen", "--metrics FILE", "--list-ports",
+          "--report", "--version", "-h, --help", "due domande", "--mqtt URL", "--station",
+          "--mqtt-password-file", "CREA_MQTT_PASSWORD"}) {
       EXPECT_NE(text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(text.find("PERCORSO") != std::string::npos, rules.device_paths);

@@ -258,6 +258,8 @@ TEST(ProgramFlow, TheStationStateFollowsRecordsThePortAndTheLog) {
     bench.at(ms, [&] { seen.push_back(state.snapshot()); });
   };
   bench.at(1'500, [&bench] { bench.storage.refuse_open = true; });
+  // A notice of a part with a thread of its own, shown by the flow's thread.
+  bench.at(1'200, [&state] { state.post_notice("Attenzione: avviso di prova"); });
   look_at(1'000);  // record 1 written
   look_at(2'500);  // record 2 kept
   bench.at(4'000, [&bench] { bench.storage.refuse_open = false; });
@@ -283,6 +285,9 @@ TEST(ProgramFlow, TheStationStateFollowsRecordsThePortAndTheLog) {
   EXPECT_EQ(end.records_total, 3u);
   EXPECT_TRUE(end.port_up);
   EXPECT_GT(end.change, seen[2].change);
+  const std::vector<std::string> shown = bench.shown_after_answers();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Attenzione: avviso di prova"), shown.end());
+  EXPECT_FALSE(state.notices_waiting());
 }
 
 }  // namespace

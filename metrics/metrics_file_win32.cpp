@@ -1,0 +1,51 @@
+#include <windows.h>
+
+#include "metrics/metrics_file.hpp"
+
+namespace metrics {
+namespace {
+
+errors::SystemError failure(const std::string& what) {
+  return errors::SystemError{what, static_cast<std::uint32_t>(GetLastError())};
+}
+
+std::wstring wide(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                        size);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<errors::SystemError> replace_file(const std::string& path, std::string_view bytes) {
+  const std::string temporary = temporary_name(path, GetCurrentProcessId());
+  const std::wstring temporary_wide = wide(temporary);
+  const HANDLE file = CreateFileW(temporary_wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failure(temporary);
+  DWORD written = 0;
+  const bool ok = bytes.empty() || (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                              &written, nullptr) != 0 &&
+                                    written == bytes.size());
+  const errors::SystemError write_error = failure(temporary);
+  CloseHandle(file);
+  if (!ok) {
+    DeleteFileW(temporary_wide.c_str());
+    return write_error;
+  }
+  // A collector that holds the old file open without sharing its deletion
+  // makes this fail: the next write tries again.
+  if (MoveFileExW(temporary_wide.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    const errors::SystemError error = failure(path);
+    DeleteFileW(temporary_wide.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace metrics

@@ -1,0 +1,81 @@
+#include "metrics/metrics_text.hpp"
+
+#include <cstdint>
+
+namespace metrics {
+namespace {
+
+void metric(std::string& text, std::string_view name, std::string_view type, std::string_view help,
+            std::string_view value) {
+  text += "# HELP ";
+  text += name;
+  text += ' ';
+  text += help;
+  text += "\n# TYPE ";
+  text += name;
+  text += ' ';
+  text += type;
+  text += '\n';
+  text += name;
+  if (value.empty() || value.front() != '{') text += ' ';
+  text += value;
+  text += '\n';
+}
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+std::string number(std::int64_t value) { return std::to_string(value); }
+std::string flag(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+std::string label_value(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '"') {
+      escaped += "\\\"";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c != '\r') {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string metrics_text(const station::Snapshot& s) {
+  std::string text;
+  metric(text, "crea_log_records_total", "counter", "Records made since the start.",
+         number(s.records_total));
+  metric(text, "crea_log_last_record_timestamp_seconds", "gauge",
+         "Unix time of the last record (0 before the first).",
+         number(s.last_record_seconds.value_or(0)));
+  metric(text, "crea_log_port_up", "gauge", "1 while the serial port delivers, 0 while it is away.",
+         flag(s.port_up));
+  metric(text, "crea_log_log_writable", "gauge",
+         "1 while the log takes the records, 0 while they are kept in memory.",
+         flag(s.log_writable));
+  metric(text, "crea_log_kept_records", "gauge", "Records waiting in memory for the log.",
+         number(s.kept_records));
+  metric(text, "crea_log_rescued_records_total", "counter",
+         "Records the log could not take by the end, saved apart (a rescue file, else the error "
+         "stream).",
+         number(s.rescued_records_total));
+  metric(text, "crea_log_start_time_seconds", "gauge", "Unix time of the start.",
+         number(s.start_time_seconds));
+  if (s.publisher.enabled) {
+    metric(text, "crea_log_publisher_connected", "gauge",
+           "1 while the network publisher is connected to its broker.",
+           flag(s.publisher.connected));
+    metric(text, "crea_log_publisher_queued_records", "gauge", "Records waiting to be published.",
+           number(s.publisher.queued));
+  }
+  metric(text, "crea_log_info", "gauge", "The program's version, its port and the port's device.",
+         "{version=\"" + label_value(s.version) + "\",port=\"" + label_value(s.port) +
+             "\",device=\"" + label_value(s.device) + "\"} 1");
+  return text;
+}
+
+}  // namespace metrics
