@@ -3,7 +3,10 @@
 // of the kinds of line that are not records.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "report/stamp_text.hpp"
 
 namespace report {
 
@@ -32,5 +35,43 @@ struct LineVerdict {
 // program ends its lines with CR LF; a line ended by LF alone is taken as
 // well, so that a log whose line ends were converted still reads.
 LineVerdict classify_line(std::string_view line, bool ended);
+
+// The same, for the lines of one log in turn: a log's date changes once a
+// day, so the date of the line before and its day number are kept, and a
+// line with the same ten bytes of date is checked no further there.
+class LineClassifier {
+ public:
+  LineVerdict classify(std::string_view line, bool ended) {
+    LineVerdict verdict;
+    if (ended && quick_record(line, verdict.record)) {
+      verdict.kind = LineKind::record;
+      return verdict;
+    }
+    return classify_slowly(line, ended);
+  }
+
+ private:
+  // Nearly every line: a record of the same date as the one before, ended
+  // by CR LF. False sends the line the whole way, which then decides.
+  bool quick_record(std::string_view line, Record& record) const {
+    if (!have_date_ || line.size() < stamp::kStampLength + 5 || line.back() != '\r') return false;
+    if (std::memcmp(line.data(), date_, sizeof date_) != 0) return false;
+    if (line[10] != ' ' || line[19] != ' ' || line[20] != ',' || line[21] != ' ') return false;
+    const std::int32_t second = stamp::time_of_day(line.data() + 11);
+    if (second < 0) return false;
+    const std::string_view reading =
+        line.substr(stamp::kStampLength, line.size() - stamp::kStampLength - 1);
+    if (!stamp::reading_of(reading, record.reading)) return false;
+    record.day = day_;
+    record.second = second;
+    return true;
+  }
+  LineVerdict classify_slowly(std::string_view line, bool ended);
+  bool stamp_at_start(std::string_view line, Record& record);
+
+  char date_[10] = {};  // the last valid date seen, as written
+  std::int32_t day_ = 0;
+  bool have_date_ = false;
+};
 
 }  // namespace report

@@ -89,4 +89,22 @@ class LogSummary {
   std::vector<OtherLine> listed_;
 };
 
+// Inline: it runs once per record, in the loop of the log's reader.
+inline void LogSummary::add_record(const Record& record) {
+  if (records_ == 0 || record.day != current_day_) {
+    current_day_ = record.day;
+    seen_.mark(record.day);
+    current_ = enter_day(record.day);
+  }
+  const std::int64_t time = static_cast<std::int64_t>(record.day) * kSecondsPerDay + record.second;
+  const std::int64_t step = time - previous_time_;
+  const bool after_gap = records_ > 0 && (step > kBreakSeconds || step < 0);
+  previous_time_ = time;
+  if (records_ == 0) first_record_ = record;
+  last_record_ = record;
+  ++records_;
+  if (current_ != nullptr) current_->add(record.second, record.reading, after_gap);
+  overview_.add(time, record.reading, after_gap);
+}
+
 }  // namespace report

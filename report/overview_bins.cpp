@@ -4,17 +4,6 @@
 
 namespace report {
 
-void OverviewBins::add(std::int64_t time, double reading, bool after_gap) {
-  // >> of a negative number rounds down (C++20), as the alignment wants.
-  const std::int64_t at = (time >> shift_) - first_bin_;
-  ChartColumn& target =
-      at >= 0 && at < std::ssize(bins_) ? bins_[static_cast<std::size_t>(at)] : make_room(time);
-  first_time_ = std::min(first_time_, time);
-  last_time_ = std::max(last_time_, time);
-  if (after_gap) target.after_gap = true;
-  target.add(reading);
-}
-
 ChartColumn& OverviewBins::make_room(std::int64_t time) {
   if (bins_.empty()) {
     first_time_ = last_time_ = time;
@@ -43,6 +32,7 @@ void OverviewBins::widen() {
     target.merge(bins_[i]);
   }
   bins_.swap(wider);
+  last_target_ = nullptr;
   first_bin_ = first;
   ++shift_;
 }

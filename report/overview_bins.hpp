@@ -14,6 +14,7 @@
 // the neighbour. Up to 4.5 hours of span the bins are single seconds, and
 // up to two weeks finer than a day chart's 90 s columns.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 
@@ -45,10 +46,31 @@ class OverviewBins {
   std::int64_t last_bin() const { return first_bin_ + std::ssize(bins_) - 1; }
 
   std::deque<ChartColumn> bins_;
+  // The bin of the last record and its index: a log's records come in
+  // order, most of them to the bin of the one before. A deque's elements
+  // stay where they are when it grows at either end; widen() clears it.
+  ChartColumn* last_target_ = nullptr;
+  std::int64_t last_target_bin_ = 0;
   std::int64_t first_bin_ = 0;
   int shift_ = 0;
   std::int64_t first_time_ = 0;
   std::int64_t last_time_ = 0;
 };
+
+inline void OverviewBins::add(std::int64_t time, double reading, bool after_gap) {
+  // >> of a negative number rounds down (C++20), as the alignment wants.
+  const std::int64_t bin = time >> shift_;
+  if (last_target_ == nullptr || bin != last_target_bin_) {
+    const std::int64_t at = bin - first_bin_;
+    ChartColumn& target =
+        at >= 0 && at < std::ssize(bins_) ? bins_[static_cast<std::size_t>(at)] : make_room(time);
+    last_target_ = &target;
+    last_target_bin_ = time >> shift_;  // make_room may have widened the bins
+  }
+  first_time_ = std::min(first_time_, time);
+  last_time_ = std::max(last_time_, time);
+  if (after_gap) last_target_->after_gap = true;
+  last_target_->add(reading);
+}
 
 }  // namespace report

@@ -3,7 +3,7 @@
 namespace report {
 
 void SummarySink::line(std::string_view text, bool ended, bool shortened, std::uint64_t number) {
-  LineVerdict verdict = classify_line(text, ended);
+  LineVerdict verdict = classifier_.classify(text, ended);
   // A shortened line is longer than any record, whatever its start says.
   if (shortened && verdict.kind != LineKind::cut) verdict.kind = LineKind::unrecognized;
   if (verdict.kind == LineKind::record) {

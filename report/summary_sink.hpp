@@ -13,6 +13,7 @@ class SummarySink : public LineSink {
 
  private:
   LogSummary& summary_;
+  LineClassifier classifier_;
 };
 
 }  // namespace report

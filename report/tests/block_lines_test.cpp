@@ -37,8 +37,9 @@ std::vector<SeenLine> lines_of(const std::string& contents) {
 }
 
 TEST(ReadLines, LinesAcrossBlockEndsArriveWholeAndLongLinesShortened) {
-  // Lines of 29 bytes do not divide the 1 MiB block, so some straddle it; a
-  // long line starts just before the first block's end and runs past it.
+  // Lines of 29 bytes do not divide the blocks (a power of two, 1 MiB at
+  // most), so some straddle their ends; a long line starts just before the
+  // end of a block and runs past it.
   const std::string record = "2020-02-12 14:26:06 , 42.00\r\n";
   std::string contents;
   while (contents.size() + record.size() < (std::size_t{1} << 20) - 10) contents += record;
@@ -60,6 +61,28 @@ TEST(ReadLines, LinesAcrossBlockEndsArriveWholeAndLongLinesShortened) {
   }
   EXPECT_EQ(lines.back().text, "2020-02");
   EXPECT_FALSE(lines.back().ended);
+}
+
+// Every length of line from 0 to 40 bytes, in turn and at every offset from
+// the last line end: the search for the next one (several bytes at a time)
+// finds each where it is.
+TEST(ReadLines, LinesOfEveryShortLengthArriveExactly) {
+  std::string contents;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (int length = 0; length <= 40; ++length) {
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>('a' + (i + round) % 26);
+      contents += text + "\n";
+      expected.push_back(text);
+    }
+  }
+  const std::vector<SeenLine> lines = lines_of(contents);
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text, expected[i]) << "line " << i + 1;
+    EXPECT_TRUE(lines[i].ended);
+  }
 }
 
 TEST(ReadLines, EmptyFileAndFileEndingWithItsLineEnd) {

@@ -57,6 +57,25 @@ TEST_P(ClassifyLine, GivesTheKindAndReading) {
   }
 }
 
+// The same lines in the middle of a log: after a record of their date the
+// classifier takes its short way, and must come to the same verdict.
+TEST_P(ClassifyLine, GivesTheSameVerdictAfterARecordOfTheSameDate) {
+  const LineCase& c = GetParam();
+  report::LineClassifier classifier;
+  for (const char* before : {"2020-02-12 00:00:00 , 1.00\r", "2024-02-29 00:00:00 , 1.00\r",
+                             "2023-02-28 00:00:00 , 1.00\r"}) {
+    ASSERT_EQ(classifier.classify(before, true).kind, LineKind::record);
+    const report::LineVerdict alone = report::classify_line(c.line, c.ended);
+    const report::LineVerdict within = classifier.classify(c.line, c.ended);
+    ASSERT_EQ(kind_name(within.kind), kind_name(alone.kind)) << "after " << before;
+    if (alone.kind == LineKind::record) {
+      EXPECT_EQ(within.record.reading, alone.record.reading);
+      EXPECT_EQ(within.record.day, alone.record.day);
+      EXPECT_EQ(within.record.second, alone.record.second);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, ClassifyLine,
     testing::Values(
@@ -90,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"2020-02-12 24:00:00 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"2020-02-12 14:60:06 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"2020-02-12 14:26:6x , 42.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 14:2::06 , 42.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 1/:26:06 , 42.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 14-26:06 , 42.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , 1.00\r", true, LineKind::record, 1.0},
         LineCase{"12/02/20 14:26:06 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"<script>alert(1)</script>\r", true, LineKind::unrecognized, 0}));
 
