@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "errors/system_error.hpp"
 #include "report/block_lines.hpp"
 #include "report/csv_table.hpp"
 #include "report/html_page.hpp"
@@ -33,7 +34,9 @@ std::string log_error(const std::string& log_path, const OpenedLog& log) {
     case LogOpenOutcome::failed:
       break;
   }
-  return "Impossibile leggere il log " + log_path + ": apertura non riuscita\n";
+  const std::string reason = errors::reason_text(log.code);
+  return "Impossibile leggere il log " + log_path + ": " +
+         (reason.empty() ? "apertura non riuscita" : reason) + "\n";
 }
 
 // The path as the page shows it: absolute, so that a page handed on still
@@ -78,18 +81,23 @@ ReportOutcome write_report(const ReportRequest& request) {
   LogSummary summary;
   SummarySink sink(summary);
   const bool read = read_lines(log.file, sink);
+  const std::uint32_t read_code = read ? 0 : last_system_error();
   std::fclose(log.file);
   if (!read) {
-    outcome.error = "Impossibile leggere il log " + request.log_path + ": errore di lettura\n";
+    outcome.error = "Impossibile leggere il log " + request.log_path + ": errore di lettura" +
+                    errors::notice_tail("", read_code) + "\n";
     return outcome;
   }
   const PageFacts facts{shown_path(request.log_path), log.size, request.made};
-  if (!write_whole_file(page_path, page_html(summary, facts))) {
-    outcome.error = "Impossibile scrivere il rapporto " + page_path + "\n";
+  std::uint32_t code = 0;
+  if (!write_whole_file(page_path, page_html(summary, facts), code)) {
+    outcome.error =
+        "Impossibile scrivere il rapporto " + page_path + errors::notice_tail("", code) + "\n";
     return outcome;
   }
-  if (!write_whole_file(csv_path, csv_table(summary))) {
-    outcome.error = "Impossibile scrivere la tabella " + csv_path + "\n";
+  if (!write_whole_file(csv_path, csv_table(summary), code)) {
+    outcome.error =
+        "Impossibile scrivere la tabella " + csv_path + errors::notice_tail("", code) + "\n";
     return outcome;
   }
   outcome.status = 0;

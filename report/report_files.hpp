@@ -34,4 +34,13 @@ OpenedLog open_log(const std::string& path);
 // The identity of the file the name leads to; none when there is none.
 std::optional<FileIdentity> identity_of(const std::string& path);
 
+// Gives `to` the file named `from`, in place of any file of that name, in
+// one step (on one file system). 0, or the system's error code.
+std::uint32_t replace_file(const std::string& from, const std::string& to);
+
+// The system's code for the last call of the C library that failed here
+// (fopen, fwrite, fflush, fclose, fread): errno on POSIX, on Windows the
+// code of the system call under it.
+std::uint32_t last_system_error();
+
 }  // namespace report

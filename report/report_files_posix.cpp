@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "report/report_files.hpp"
 
@@ -55,5 +56,11 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return identity_from(st);
 }
+
+std::uint32_t replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : static_cast<std::uint32_t>(errno);
+}
+
+std::uint32_t last_system_error() { return static_cast<std::uint32_t>(errno); }
 
 }  // namespace report

@@ -95,4 +95,15 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return identity_from(info);
 }
 
+std::uint32_t replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
+             ? 0
+             : GetLastError();
+}
+
+// The C library keeps the code of the failed system call (CreateFile,
+// WriteFile, ReadFile) as the thread's last error; errno holds only its
+// translation into fewer classes.
+std::uint32_t last_system_error() { return GetLastError(); }
+
 }  // namespace report

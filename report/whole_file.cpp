@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "report/report_files.hpp"
+
 namespace report {
 namespace {
 
@@ -19,27 +21,37 @@ std::string temporary_name(const std::string& path) {
   return name + ".tmp";
 }
 
-bool write_to(const std::string& path, std::string_view contents) {
+// The first failure's code is the one that says why.
+bool write_to(const std::string& path, std::string_view contents, std::uint32_t& code) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const bool flushed = std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  return written && flushed && closed;
+  if (file == nullptr) {
+    code = last_system_error();
+    return false;
+  }
+  bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (!written) code = last_system_error();
+  if (std::fflush(file) != 0 && written) {
+    code = last_system_error();
+    written = false;
+  }
+  if (std::fclose(file) != 0 && written) {
+    code = last_system_error();
+    written = false;
+  }
+  return written;
 }
 
 }  // namespace
 
-bool write_whole_file(const std::string& path, std::string_view contents) {
+bool write_whole_file(const std::string& path, std::string_view contents, std::uint32_t& code) {
   const std::string temporary = temporary_name(path);
-  // std::filesystem::rename replaces an existing file on POSIX and, in
-  // libstdc++ for Windows, through MoveFileExW with MOVEFILE_REPLACE_EXISTING.
-  std::error_code error;
-  if (write_to(temporary, contents)) {
-    std::filesystem::rename(temporary, path, error);
-    if (!error) return true;
+  code = 0;
+  if (write_to(temporary, contents, code)) {
+    code = replace_file(temporary, path);
+    if (code == 0) return true;
   }
-  std::filesystem::remove(temporary, error);
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
   return false;
 }
 

@@ -48,8 +48,14 @@ TEST(WriteReport, AnOutputThatCannotBeWrittenLeavesNothingBehind) {
       report_of(dir.file("air-voltage.log"), dir.file("no-such-folder/air-voltage.html"));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(lines_in(outcome.error), 1u);
-  EXPECT_NE(outcome.error.find("Impossibile scrivere il rapporto"), std::string::npos)
-      << outcome.error;
+  // The system's reason in Italian words (the folder is missing), not a bare number.
+  const std::string head =
+      "Impossibile scrivere il rapporto " + dir.file("no-such-folder/air-voltage.html") + " (";
+  ASSERT_EQ(outcome.error.substr(0, head.size()), head) << outcome.error;
+  const std::string reason = outcome.error.substr(head.size());
+  EXPECT_GT(reason.size(), 3u);
+  EXPECT_EQ(reason.substr(reason.size() - 2), ")\n");
+  EXPECT_EQ(reason.find("errore di sistema"), std::string::npos) << reason;
   EXPECT_EQ(dir.entries(), 1u);
 }
 
@@ -146,7 +152,8 @@ TEST(WriteReport, NeverWritesOverTheLog) {
 TEST(WriteWholeFile, ReplacesAnExistingFile) {
   report_test::ScratchDir dir;
   dir.write("page", "old");
-  EXPECT_TRUE(report::write_whole_file(dir.file("page"), "new"));
+  std::uint32_t code = 0;
+  EXPECT_TRUE(report::write_whole_file(dir.file("page"), "new", code));
   EXPECT_EQ(dir.read("page"), "new");
   EXPECT_EQ(dir.entries(), 1u);
 }
