@@ -2,6 +2,8 @@
 // input buffer ("CONIN$"), fetched in batches of up to 32 and handed out one
 // per turn.
 
+#include "console/keyboard/input_device_win32.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ InputEvent translate(const INPUT_RECORD& record) {
 
 class ConsoleInputDevice : public InputDevice {
  public:
-  explicit ConsoleInputDevice(HANDLE input) : input_(input) {}
+  ConsoleInputDevice(Terminal& terminal, HANDLE input) : terminal_(terminal), input_(input) {}
 
   std::optional<InputEvent> next_event() override {
     if (next_ == count_) {
@@ -48,12 +50,12 @@ class ConsoleInputDevice : public InputDevice {
       // take in what was typed only when the program waits for input.
       WaitForSingleObject(input, 0);
       DWORD waiting = 0;
-      if (!GetNumberOfConsoleInputEvents(input, &waiting) || waiting == 0) return std::nullopt;
+      if (!GetNumberOfConsoleInputEvents(input, &waiting)) return failed();
+      if (waiting == 0) return std::nullopt;
       // Only what is waiting, so the read never blocks.
       DWORD got = 0;
-      if (!ReadConsoleInputW(input, records_, std::min(waiting, batch), &got) || got == 0) {
-        return std::nullopt;
-      }
+      if (!ReadConsoleInputW(input, records_, std::min(waiting, batch), &got)) return failed();
+      if (got == 0) return std::nullopt;
       count_ = got;
     }
     return translate(records_[next_++]);
@@ -69,6 +71,19 @@ class ConsoleInputDevice : public InputDevice {
   }
 
  private:
+  // A console that went away (FreeConsole, a closed pseudo console, its
+  // window's process gone) can leave its input handle signalled for ever:
+  // watched still, every wait would return at once. It is no longer read
+  // nor watched, and the terminal ends the program as a closed window does.
+  std::optional<InputEvent> failed() {
+    if (win32::console_input_gone(GetLastError())) {
+      input_ = INVALID_HANDLE_VALUE;
+      terminal_.lost();
+    }
+    return std::nullopt;
+  }
+
+  Terminal& terminal_;
   HANDLE input_;
   INPUT_RECORD records_[batch] = {};
   DWORD next_ = 0;
@@ -77,10 +92,26 @@ class ConsoleInputDevice : public InputDevice {
 
 }  // namespace
 
+namespace win32 {
+
+bool console_input_gone(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_HANDLE:      // FreeConsole closed it
+    case ERROR_BROKEN_PIPE:         // the console's server went away
+    case ERROR_PIPE_NOT_CONNECTED:  // a pseudo console that was closed
+    case ERROR_NO_DATA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace win32
+
 std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock&) {
   const std::intptr_t handle = terminal.input_handle();
-  return std::make_unique<ConsoleInputDevice>(handle == -1 ? INVALID_HANDLE_VALUE
-                                                           : reinterpret_cast<HANDLE>(handle));
+  return std::make_unique<ConsoleInputDevice>(
+      terminal, handle == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(handle));
 }
 
 }  // namespace console

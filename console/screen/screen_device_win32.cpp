@@ -28,6 +28,7 @@ DWORD g_saved_input_mode = 0;
 bool g_have_saved_input_mode = false;
 std::atomic<bool> g_input_mode_set{false};
 bool g_restored = false;
+std::atomic<bool> g_lost{false};
 std::atomic<ControlEventFunction> g_control_event_function{nullptr};
 
 BOOL WINAPI on_control_event(DWORD event_type) {
@@ -251,6 +252,17 @@ class ConsoleTerminal final : public Terminal {
     return g_in == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(g_in);
   }
   void restore() override { restore_all(); }
+  // The console went away without a control event (FreeConsole, a closed
+  // pseudo console): the program ends as after one that needs no holding,
+  // through the same handler, so that its records are written or rescued.
+  void lost() override {
+    if (g_lost.exchange(true)) return;
+    const ControlEventFunction function = g_control_event_function.load();
+    if (function != nullptr) function(kEndWithoutHold);
+  }
+
+ private:
+  static constexpr unsigned long kEndWithoutHold = CTRL_C_EVENT;  // an outside end, not held
 };
 
 }  // namespace
