@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include "console/lifetime/break_flag.hpp"
 #include "console/lifetime/call_levels.hpp"
 #include "console/lifetime/cancellation.hpp"
+#include "console/lifetime/crash_restore.hpp"
 #include "console/lifetime/end_request.hpp"
 #include "console/screen/console.hpp"
 #include "console/screen/console_hold.hpp"
@@ -154,6 +156,12 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   return exit_status;
 }
 
+// One line for the operator about a failure the flow did not foresee (a
+// bad_alloc during a long outage, say).
+void report_unexpected(logger::FlowParts& parts, const char* what) {
+  parts.dialogue.console.error_output(std::string("\r\nErrore imprevisto: ") + what + "\r\n");
+}
+
 int run(logger::FlowParts& parts) {
   console::Dialogue& dialogue = parts.dialogue;
   try {
@@ -165,7 +173,14 @@ int run(logger::FlowParts& parts) {
     return logger::MAIN(parts);
   } catch (const console::ProgramEnd& ending) {
     return ending.exit_status;
+  } catch (const std::exception& failure) {
+    report_unexpected(parts, failure.what());
+  } catch (...) {
+    report_unexpected(parts, "eccezione sconosciuta");
   }
+  // Whatever failed, the end sequence still writes or rescues the kept
+  // records and puts the terminal back.
+  return 1;
 }
 
 // The acquisition, with what the command line answered.
@@ -185,6 +200,7 @@ int acquire(const logger::Options& options,
   const std::unique_ptr<console::Terminal> terminal =
       options.no_screen ? std::make_unique<console::NoTerminal>() : console::open_terminal();
   if (!terminal) return 1;  // the report is on standard error
+  console::restore_terminal_on_crash();
   console::Console* screen = &terminal->console();
   logger::ScreenDisplay screen_display(*screen);
   logger::StreamDisplay stream_display;

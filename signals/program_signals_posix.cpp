@@ -14,7 +14,9 @@ sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  for (const int signal_number : kStopSignals) sigaddset(&set, signal_number);
   sigaddset(&set, kBreakSignal);
+  sigaddset(&set, kContinueSignal);
   return set;
 }
 
@@ -23,8 +25,9 @@ void block_handled_signals() {
   const sigset_t handled = handled_signals();
   sigset_t before;
   if (::pthread_sigmask(SIG_BLOCK, &handled, &before) != 0) return;
-  for (const int signal_number : kEndingSignals) sigdelset(&before, signal_number);
-  sigdelset(&before, kBreakSignal);
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (sigismember(&handled, signal_number) == 1) sigdelset(&before, signal_number);
+  }
   g_wait_mask = before;
   g_blocked.store(true);
 }

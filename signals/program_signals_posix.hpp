@@ -16,8 +16,22 @@ inline constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
 // Ctrl+Break: the quit key of a terminal raises it.
 inline constexpr int kBreakSignal = SIGQUIT;
 
-// Every signal whose handler the waits let through (the ending signals and
-// the break).
+// Signals that stop the program as a job (from the shell or `kill`): the
+// terminal is put back before it stops.
+inline constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The program goes on after a stop (after SIGSTOP too): it takes the
+// terminal back.
+inline constexpr int kContinueSignal = SIGCONT;
+
+// Faults that end the program at once (never blocked): the terminal is put
+// back first, then the default action runs.
+inline constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// Every signal whose handler the waits let through (the ending signals, the
+// break, the stops and the continue). Blocked, SIGTTIN and SIGTTOU are not
+// sent for the terminal's own reads and writes from a background job: a read
+// fails (EIO) and a write or a change of modes goes ahead.
 sigset_t handled_signals();
 
 // Blocks the handled signals in the calling thread for good, and keeps the

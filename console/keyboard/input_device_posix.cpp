@@ -9,8 +9,13 @@
 namespace console {
 
 TerminalInputDevice::TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes,
-                                         std::function<void()> on_lost)
-    : fd_(fd), clock_(clock), cooked_bytes_(cooked_bytes), on_lost_(std::move(on_lost)) {}
+                                         std::function<void()> on_lost,
+                                         std::function<bool()> attend)
+    : fd_(fd),
+      clock_(clock),
+      cooked_bytes_(cooked_bytes),
+      on_lost_(std::move(on_lost)),
+      attend_(std::move(attend)) {}
 
 void TerminalInputDevice::lose() {
   fd_ = -1;
@@ -25,8 +30,9 @@ bool TerminalInputDevice::hung_up(int fd) {
 }
 
 void TerminalInputDevice::read_waiting_bytes() {
+  away_ = attend_ && !attend_();
   const int fd = fd_;
-  if (fd < 0) return;
+  if (fd < 0 || away_) return;
   char buffer[256];
   std::string bytes;
   // Everything that is waiting now, so that a sequence sent in one burst is
@@ -81,9 +87,9 @@ std::optional<std::uint32_t> TerminalInputDevice::due_in_ms() {
 }
 
 std::unique_ptr<InputDevice> make_console_input_device(Terminal& terminal, values::Clock& clock) {
-  return std::make_unique<TerminalInputDevice>(static_cast<int>(terminal.input_handle()), clock,
-                                               terminal.cooked_bytes(),
-                                               [&terminal] { terminal.lost(); });
+  return std::make_unique<TerminalInputDevice>(
+      static_cast<int>(terminal.input_handle()), clock, terminal.cooked_bytes(),
+      [&terminal] { terminal.lost(); }, [&terminal] { return terminal.attend(); });
 }
 
 }  // namespace console

@@ -18,11 +18,13 @@ class TerminalInputDevice : public InputDevice {
   // owned; -1: no terminal). The first `cooked_bytes` bytes read were typed
   // while the terminal still edited lines: a line feed among them is Enter.
   // A terminal found hung up is no longer read nor watched, and `on_lost`
-  // is called, once.
+  // is called, once. `attend` is asked before every reading whether the
+  // terminal is the program's now (Terminal::attend); while it is not, it is
+  // neither read nor watched.
   TerminalInputDevice(int fd, values::Clock& clock, std::size_t cooked_bytes = 0,
-                      std::function<void()> on_lost = {});
+                      std::function<void()> on_lost = {}, std::function<bool()> attend = {});
   std::optional<InputEvent> next_event() override;
-  std::intptr_t wait_handle() override { return fd_; }
+  std::intptr_t wait_handle() override { return away_ ? -1 : fd_; }
   std::optional<std::uint32_t> due_in_ms() override;
 
  private:
@@ -34,6 +36,8 @@ class TerminalInputDevice : public InputDevice {
   values::Clock& clock_;
   std::size_t cooked_bytes_;
   std::function<void()> on_lost_;
+  std::function<bool()> attend_;
+  bool away_ = false;
   std::size_t bytes_read_ = 0;
   TerminalKeyDecoder decoder_;
   std::vector<InputEvent> decoded_;

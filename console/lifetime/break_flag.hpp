@@ -56,7 +56,9 @@ ControlAnswer handle_control_event(unsigned long event_type, BreakFlag& flag,
 // outside end, and the program ends as after Esc, with its kept records
 // written, then by the signal itself (so the parent sees 128 + the signal
 // number); more of them while it ends change nothing, so the kept records
-// are always written or rescued first. These signals are blocked from here
+// are always written or rescued first. SIGTSTP, SIGTTIN and SIGTTOU put the
+// terminal back and stop the program; SIGCONT has it take the terminal again
+// at its next reading of the keys. These signals are blocked from here
 // on and let through only inside the program's waits. SIGPIPE is ignored:
 // a closed reader of the error stream must not end the program with the
 // terminal left raw.

@@ -1,11 +1,13 @@
 // POSIX signals as the console's control events: SIGQUIT is Ctrl+Break; a
 // hang-up of the terminal, SIGINT and SIGTERM end the program as a closed
 // console window does, after its kept records are written, with the
-// terminal put back as it was found.
+// terminal put back as it was found. A job stop puts the terminal back
+// before the program stops; once continued the program takes it again.
 
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "console/lifetime/break_flag.hpp"
 #include "console/screen/terminal.hpp"
@@ -41,6 +43,19 @@ extern "C" void on_ending_signal(int signal_number) {
   end_by_signal(signal_number);
 }
 
+extern "C" void on_stop_signal(int) {
+  // The terminal as the shell expects to find it, then the stop itself
+  // (SIGSTOP cannot be caught: the process stops here, in the handler, and
+  // goes on from here when continued).
+  const int saved_errno = errno;
+  restore_terminal_from_signal();
+  ::raise(SIGSTOP);
+  note_terminal_continued();
+  errno = saved_errno;
+}
+
+extern "C" void on_continue_signal(int) { note_terminal_continued(); }
+
 void install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action = {};
   action.sa_handler = handler;
@@ -63,6 +78,10 @@ void install_interruption_handlers(BreakFlag& flag, OutsideEnd& outside) {
   for (const int signal_number : signals::kEndingSignals) {
     install(signal_number, on_ending_signal, 0);
   }
+  for (const int signal_number : signals::kStopSignals) {
+    install(signal_number, on_stop_signal, SA_RESTART);
+  }
+  install(signals::kContinueSignal, on_continue_signal, SA_RESTART);
   install(SIGPIPE, SIG_IGN, 0);
 }
 

@@ -37,6 +37,14 @@ class Terminal {
   // the program ends as an ending signal asks, as after a hang-up (POSIX:
   // SIGHUP is raised, taken by the next wait).
   virtual void lost() {}
+
+  // Called before every reading of the keys: after the program was stopped
+  // and continued (restore_terminal_from_signal() and
+  // note_terminal_continued() by the signal handlers) takes the terminal
+  // back, its modes and cursor, and draws the whole screen again. False
+  // while the program is a background job: the terminal is not its own, so
+  // it is neither read nor drawn on until the job is continued in front.
+  virtual bool attend() { return true; }
 };
 
 // Takes the process's console. On failure writes console_failure_report()
@@ -50,5 +58,9 @@ std::unique_ptr<Terminal> open_terminal();
 // combine with Terminal::restore() in either order, and does nothing while
 // no terminal is taken.
 void restore_terminal_from_signal();
+
+// From a signal handler (async-signal-safe): the program goes on after a
+// stop; the next Terminal::attend() takes the terminal back.
+void note_terminal_continued();
 
 }  // namespace console

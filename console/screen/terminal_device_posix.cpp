@@ -57,6 +57,10 @@ TerminalDevice::TerminalDevice(int fd, ScreenSize size, bool errors_to_screen,
 
 void TerminalDevice::show(const Screen& screen, const Damage& damage) {
   if (lost_) return;
+  if (held_) {
+    repaint_ = true;
+    return;
+  }
   if (sent_ < out_.size()) {
     // An earlier showing is still going out: it is finished first, so that
     // no sequence is cut, and then the screen is drawn whole.
@@ -159,7 +163,7 @@ void TerminalDevice::redraw_all() {
 
 void TerminalDevice::bell() {
   // A tone after the text it follows, or none: never one that comes late.
-  if (lost_ || behind()) return;
+  if (lost_ || held_ || behind()) return;
   const ssize_t n = ::write(fd_, "\a", 1);
   if (n < 0 && errno == EIO) lose();
 }

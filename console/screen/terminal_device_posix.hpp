@@ -25,7 +25,7 @@ class TerminalDevice final : public ScreenDevice {
   // Never waits for the terminal: what it cannot take now is sent by a
   // later call, which then draws the whole screen as it is by then.
   void show(const Screen& screen, const Damage& damage) override;
-  bool behind() const override { return !lost_ && (sent_ < out_.size() || repaint_); }
+  bool behind() const override { return !lost_ && !held_ && (sent_ < out_.size() || repaint_); }
   void bell() override;
   std::optional<ScreenSize> resized() override;
   bool error_stream_is_console() override { return errors_to_screen_; }
@@ -34,6 +34,12 @@ class TerminalDevice final : public ScreenDevice {
   // The terminal may show anything now (it was given to another program
   // meanwhile): the next showing draws the whole screen.
   void redraw_all();
+  // While held nothing is sent (the terminal belongs to another program
+  // for now); the first showing after draws the whole screen.
+  void hold(bool held) {
+    held_ = held;
+    if (held) repaint_ = true;
+  }
   // Whether a write found the terminal gone: nothing is sent any more.
   bool lost() const { return lost_; }
 
@@ -57,6 +63,7 @@ class TerminalDevice final : public ScreenDevice {
   std::size_t sent_ = 0;  // how much of out_ the terminal took
   bool repaint_ = false;  // the next showing draws every cell
   bool lost_ = false;
+  bool held_ = false;
   int row_ = -1;  // where the terminal's cursor is, -1 when not known
   int col_ = -1;
   int attr_ = -1;  // the colours in force on the terminal, -1 when not known

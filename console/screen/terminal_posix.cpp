@@ -30,6 +30,7 @@ struct SignalRecord {
   struct termios saved_modes {};
   std::atomic<bool> raw{false};
   std::atomic<bool> resized{false};
+  std::atomic<bool> continued{false};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 constinit SignalRecord g_record;
@@ -103,6 +104,11 @@ class PosixTerminal final : public Terminal {
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
+  bool attend() override {
+    if (g_record.continued.exchange(false) && !lost_) take_back();
+    return !away_ && !lost_;
+  }
+
   void lost() override {
     if (lost_) return;
     lost_ = true;
@@ -110,6 +116,20 @@ class PosixTerminal final : public Terminal {
   }
 
  private:
+  // After a stop: the modes again (the shell left its own), the colours and
+  // the cursor, and the whole screen, since anything may be on it now. Not
+  // while the job runs in the background: the terminal is the shell's.
+  void take_back() {
+    away_ = ::tcgetpgrp(fd_) != ::getpgrp();
+    device_.hold(away_);
+    if (away_) return;
+    g_record.raw.store(true);
+    ::tcsetattr(fd_, TCSANOW, &raw_modes_);
+    io::write_all(fd_, kResetAndShowCursor);
+    device_.redraw_all();
+    console_.show();
+  }
+
   // The last showing, given a short while to go out to a terminal that
   // is slow to take it; a stalled one is not waited for.
   void catch_up() {
@@ -129,7 +149,9 @@ class PosixTerminal final : public Terminal {
   posix::TerminalDevice device_;
   Console console_;
   struct sigaction old_winch_ {};
+  struct termios raw_modes_ = raw_modes(g_record.saved_modes);
   bool lost_ = false;
+  bool away_ = false;  // a background job: the terminal is not read or drawn on
 };
 
 std::unique_ptr<Terminal> fail(ConsoleFailure failure) {
@@ -160,6 +182,8 @@ std::unique_ptr<Terminal> open_terminal() {
   const ScreenSize size = posix::window_size(fd).value_or(ScreenSize{24, 80});
   return std::make_unique<PosixTerminal>(fd, static_cast<std::size_t>(cooked), size);
 }
+
+void note_terminal_continued() { g_record.continued.store(true); }
 
 void restore_terminal_from_signal() {
   if (!g_record.raw.exchange(false)) return;

@@ -2,13 +2,15 @@
 within 2 s whatever the line does, with the kept records rescued and the
 port released; more ending signals while it ends do not cut the rescue
 short; a terminal nobody reads holds up neither the log nor an ending
-signal, and shows the right screen once it drains.
+signal, and shows the right screen once it drains; a job stopped and
+continued in an interactive shell takes its terminal back.
 
 POSIX terminals (tmux); every wait is bounded."""
 
 import glob
 import os
 import re
+import shlex
 import signal
 import time
 import unittest
@@ -17,7 +19,7 @@ from acquisition import (
     CANNOT_WRITE, ProgramRun, ProgramTestCase, bad_lines, port_released, read_bytes, readings,
     sent_readings,
 )
-from harness import Instrument, platform, wait_until
+from harness import Instrument, platform, program_command, skip_unless, wait_until
 
 RESCUE_GLOB = "air-voltage-non-scritti-*.log"
 # A record as the screen shows it; the simulator sends 1, 2, 3...
@@ -167,6 +169,97 @@ class TerminalGoneTest(ProgramTestCase):
         resume()
         self.assertEqual(run.term.wait_exit(10), 128 + signal.SIGTERM)
         self.assertEqual(bad_lines(read_bytes(self.log)), [])
+
+    def test_a_job_stopped_and_continued_takes_its_terminal_back(self):
+        skip_unless("bash")
+        for stop in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(stop=stop.name):
+                self.setUp()
+                self.stopped_and_continued(stop)
+
+    def stopped_and_continued(self, stop):
+        sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1",
+                         "--log", self.sent)
+        sim.start()
+        self.addCleanup(sim.stop)
+        run = ProgramRun(self.work, self.wine)
+        self.addCleanup(run.term.kill)
+        run.term.start(["bash", "--norc", "--noprofile", "-i"], cwd=self.work,
+                       env={"PS1": "pronto$ ", "HISTFILE": "/dev/null"})
+        run.term.wait_for("pronto$")
+        before, after = (os.path.join(self.work, n) for n in ("before", "after"))
+        run.term.send_text(f"stty -g > {before}")
+        run.term.send_keys("Enter")
+        wait_until(lambda: read_bytes(before), 10, "the shell's modes")
+        prog = shlex.join(program_command("--port", sim.device, "--renew"))
+        run.term.send_text(f"sh -c 'echo $$ > pid; exec {prog}'")
+        run.term.send_keys("Enter")
+        run.wait_readings(3)
+        pid = run.pid()
+        os.kill(pid, stop)
+        run.term.wait_for("Stopped")
+        time.sleep(1.5)  # the port buffers what comes meanwhile
+        stopped_at = len(sent_readings(self.sent))
+        run.term.send_text("fg")
+        run.term.send_keys("Enter")
+
+        # The whole screen drawn again, the shell's lines gone, and the
+        # records going on from what the port kept.
+        def going_on(rows):
+            values = [int(m.group(1)) for r in rows if (m := SHOWN.fullmatch(r))]
+            return (values and values[-1] > stopped_at + 3
+                    and not any("Stopped" in r or "pronto$" in r for r in rows))
+        run.term.wait_for(going_on, timeout=10)
+        # Keys as the program's: Esc ends it at once.
+        run.term.send_keys("Escape")
+        wait_until(lambda: not alive(pid), 2.0, "the program to end after Esc")
+        run.term.wait_for("pronto$")
+        run.term.send_text(f"stty -g > {after}")
+        run.term.send_keys("Enter")
+        wait_until(lambda: read_bytes(after), 10, "the shell's modes after")
+        self.assertEqual(read_bytes(after), read_bytes(before))
+        written = readings(read_bytes(self.log))
+        self.assertEqual(written, sent_readings(self.sent)[:len(written)])
+        self.assertGreater(len(written), stopped_at)
+        run.term.kill()
+
+    def test_closed_standard_streams_never_lead_to_the_port(self):
+        sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1",
+                         "--log", self.sent)
+        sim.start()
+        self.addCleanup(sim.stop)
+        run = ProgramRun(self.work, self.wine)
+        self.addCleanup(run.term.kill)
+        prog = shlex.join(program_command("--port", sim.device, "--renew"))
+        run.term.start(["sh", "-c", f"echo $$ > pid; exec {prog} 0<&- 1>&- 2>&-"], cwd=self.work)
+        run.wait_readings(3)
+        pid = run.pid()
+        fds = {int(n): os.readlink(f"/proc/{pid}/fd/{n}") for n in os.listdir(f"/proc/{pid}/fd")}
+        self.assertEqual([fds.get(n) for n in (0, 1, 2)], ["/dev/null"] * 3)
+        port = [n for n, target in fds.items() if target == os.path.realpath(sim.device)]
+        self.assertEqual(len(port), 1, fds)
+        self.assertGreater(port[0], 2)
+        run.term.send_keys("M-c")  # its report goes to the null device, not the instrument
+        self.assertEqual(run.term.wait_exit(15), 0)
+
+    def test_a_fault_puts_the_terminal_back_before_the_process_ends(self):
+        for fault in (signal.SIGSEGV, signal.SIGABRT):
+            with self.subTest(fault=fault.name):
+                self.setUp()
+                sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1")
+                sim.start()
+                self.addCleanup(sim.stop)
+                run = ProgramRun(self.work, self.wine)
+                self.addCleanup(run.term.kill)
+                before, after = (os.path.join(self.work, n) for n in ("before", "after"))
+                prog = shlex.join(program_command("--port", sim.device, "--renew"))
+                run.term.start(["sh", "-c", f"stty -g > {before}; sh -c 'echo $$ > pid; exec {prog}';"
+                                f" stty -g > {after}"], cwd=self.work)
+                run.wait_readings(2)
+                os.kill(run.pid(), fault)
+                wait_until(lambda: read_bytes(after), 20, "the shell after the program")
+                self.assertEqual(read_bytes(after), read_bytes(before))
+                run.term.kill()
 
 
 if __name__ == "__main__":
