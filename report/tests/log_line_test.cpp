@@ -113,6 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"2020-02-12 1/:26:06 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"2020-02-12 14-26:06 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"2020-02-12 23:59:59 , 1.00\r", true, LineKind::record, 1.0},
+        LineCase{"2020-02-12 23:59:59 , 99999.99\r", true, LineKind::record, 99999.99},
+        LineCase{"2020-02-12 23:59:59 , -12345.67\r", true, LineKind::record, -12345.67},
+        LineCase{"2020-02-12 23:59:59 , 123456.78\r", true, LineKind::record, 123456.78},
+        LineCase{"2020-02-12 23:59:59 , -0.05\r", true, LineKind::record, -0.05},
+        LineCase{"2020-02-12 23:59:59 , 07.10\r", true, LineKind::record, 7.1},
+        LineCase{"2020-02-12 23:59:59 , -.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , 4.2.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , 42:00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , 4/.00\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , 42.0a\r", true, LineKind::unrecognized, 0},
+        LineCase{"2020-02-12 23:59:59 , +42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"12/02/20 14:26:06 , 42.00\r", true, LineKind::unrecognized, 0},
         LineCase{"<script>alert(1)</script>\r", true, LineKind::unrecognized, 0}));
 
