@@ -1,6 +1,7 @@
 #include "report/fitted_chart.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "report/time_axis.hpp"
 
@@ -15,6 +16,26 @@ std::int64_t day_start(std::int32_t day) { return static_cast<std::int64_t>(day)
 
 // A day whose records span less than this gets its chart over that span.
 constexpr std::int32_t kPartOfDaySeconds = 18 * 3600;
+// A chart spans at least a minute: a single record is a point in it, not a
+// bar across the whole chart.
+constexpr std::int64_t kShortestSpan = 60;
+
+// [first, last] widened to kShortestSpan around its middle, within [low, high].
+void widen_to_shortest(std::int64_t& first, std::int64_t& last, std::int64_t low,
+                       std::int64_t high) {
+  const std::int64_t missing = kShortestSpan - (last - first + 1);
+  if (missing <= 0) return;
+  first -= missing / 2;
+  last = first + kShortestSpan - 1;
+  if (first < low) {
+    last += low - first;
+    first = low;
+  }
+  if (last > high) {
+    first -= last - high;
+    last = high;
+  }
+}
 
 }  // namespace
 
@@ -60,7 +81,10 @@ Chart fit_chart(const TimeBins& bins, std::int64_t first, std::int64_t last, int
 }
 
 Chart overview_chart(const OverviewBins& bins) {
-  return fit_chart(overview_bins_of(bins), bins.first_time(), bins.last_time(), kOverviewPixels);
+  std::int64_t first = bins.first_time();
+  std::int64_t last = bins.last_time();
+  widen_to_shortest(first, last, INT64_MIN / 2, INT64_MAX / 2);
+  return fit_chart(overview_bins_of(bins), first, last, kOverviewPixels);
 }
 
 Chart full_day_chart(std::int32_t day, const DayColumns& columns) {
@@ -73,8 +97,9 @@ bool covers_part_of_day(const DaySummary& day) {
 }
 
 Chart day_part_chart(const DaySummary& day, const OverviewBins& overview) {
-  const std::int64_t first = day_start(day.day) + day.first_second;
-  const std::int64_t last = day_start(day.day) + day.last_second;
+  std::int64_t first = day_start(day.day) + day.first_second;
+  std::int64_t last = day_start(day.day) + day.last_second;
+  widen_to_shortest(first, last, day_start(day.day), day_start(day.day) + kSecondsPerDay - 1);
   // The overview's bins are finer while the log spans less than about two weeks.
   if (!overview.empty() && (std::int64_t{1} << overview.shift()) < kSecondsPerColumn) {
     return fit_chart(overview_bins_of(overview), first, last, kDayPixels);

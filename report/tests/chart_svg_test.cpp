@@ -175,6 +175,14 @@ TEST(FittedChart, TheWholeLogSpansItsFirstToItsLastRecord) {
   EXPECT_EQ(chart.columns.back().count, 2u);
   EXPECT_EQ(chart.columns.back().mean(), 4.0);
   EXPECT_EQ(chart.marks.front().label, "1970-05");
+
+  // A single record: a point in a minute, not a bar across the chart.
+  const report::Chart one = report::overview_chart(bins_with({{at(2020, 2, 12, 0, 0, 10), 7.0}}));
+  EXPECT_EQ(one.seconds, 60);
+  EXPECT_EQ(one.first, at(2020, 2, 12, 0, 0, 10) - 29);
+  std::string svg;
+  report::append_chart_svg(svg, one, "prova");
+  EXPECT_EQ(occurrences(svg, "<circle"), 1u);
 }
 
 TEST(FittedChart, APartOfADayFromTheFinerBins) {
@@ -196,6 +204,15 @@ TEST(FittedChart, APartOfADayFromTheFinerBins) {
   report::append_chart_svg(svg, part, "prova");
   EXPECT_EQ(occurrences(svg, "<polyline"), 2u);  // the pause breaks the line
   EXPECT_EQ(report::full_day_chart(day.day, *day.columns).columns.size(), 960u);
+
+  // One record at the very start of the day: its minute stays within the day.
+  report::DaySummary early;
+  early.day = day.day;
+  early.columns = std::make_unique<report::DayColumns>();
+  early.add(5, 1.0, false);
+  const report::Chart start = report::day_part_chart(early, report::OverviewBins{});
+  EXPECT_EQ(start.first, static_cast<std::int64_t>(day.day) * 86400);
+  EXPECT_EQ(start.seconds, 90);  // the day's one column of 90 s
 }
 
 // Dates from 0000 to 9999, going back and forth: the bins stay within their
