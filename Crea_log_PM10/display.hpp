@@ -18,6 +18,9 @@ class Display {
   virtual void record(std::string_view record) = 0;
   // One line for the operator: a port, log or start-up notice.
   virtual void notice(std::string_view line) = 0;
+  // The window's title: the station's state in a few words, so that it
+  // stays in view whatever scrolls. Only a screen has one.
+  virtual void title(std::string_view text) { (void)text; }
 };
 
 }  // namespace logger

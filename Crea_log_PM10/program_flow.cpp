@@ -10,6 +10,7 @@
 #include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/screen_display.hpp"
 #include "Crea_log_PM10/statements.hpp"
+#include "Crea_log_PM10/station_title.hpp"
 #include "console/answers/answers.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
@@ -84,7 +85,7 @@ bool esc_ends(console::Dialogue& dialogue, Display& display, LogFile& log, EscGa
 class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
   FlowReaderEvents(FlowParts& parts, Display& display, EscGate& gate,
-                   station::StationState& station)
+                   station::StationState& station, TitleKeeper& title)
       : dialogue_(parts.dialogue),
         display_(display),
         clock_(parts.clock),
@@ -92,6 +93,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
         log_(parts.log),
         gate_(gate),
         station_(station),
+        title_(title),
         side_notices_(parts.side_notices),
         last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
@@ -108,6 +110,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
     if (station_.notices_waiting()) {
       for (const std::string& line : station_.take_notices()) display_.notice(line);
     }
+    title_.refresh(now);
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
     return look();
@@ -164,6 +167,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   LogFile& log_;
   EscGate& gate_;
   station::StationState& station_;
+  TitleKeeper& title_;
   SideNotices* side_notices_;
   std::uint32_t last_look_;
   std::uint32_t last_retry_;
@@ -265,7 +269,7 @@ class Flow {
 
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
-    FlowReaderEvents events(parts_, display_, esc_gate_, station_);
+    FlowReaderEvents events(parts_, display_, esc_gate_, station_, title_);
     const auto end_requested = [this] { return end_.requested(); };
     for (;;) {
       at(statement::window_start);
@@ -298,6 +302,7 @@ class Flow {
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
       show_side_notices(parts_.side_notices, display_);
+      title_.refresh(clock.milliseconds());
       end_if_requested();
       if (events.ends_after_record()) return;
       end_if_requested();
@@ -314,6 +319,7 @@ class Flow {
   EscGate esc_gate_;
   station::StationState own_station_;
   station::StationState& station_;
+  TitleKeeper title_{station_, display_};
   ReaderSetup reader_setup_{
       serial::LineSettings{kBaud, std::string(kParity), kDataBits, kStopBits}};
 };

@@ -21,6 +21,7 @@ class ScreenDisplay final : public Display {
   void screen_text(std::string_view text) override { console_.write(text); }
   void record(std::string_view record) override;
   void notice(std::string_view line) override { console_.line_output(line); }
+  void title(std::string_view text) override { console_.set_title(text); }
 
  private:
   console::Console& console_;

@@ -288,6 +288,20 @@ TEST(ProgramFlow, TheStationStateFollowsRecordsThePortAndTheLog) {
   const std::vector<std::string> shown = bench.shown_after_answers();
   EXPECT_NE(std::find(shown.begin(), shown.end(), "Attenzione: avviso di prova"), shown.end());
   EXPECT_FALSE(state.notices_waiting());
+
+  // The window's title followed it, a second apart at most once.
+  const std::vector<std::string>& titles = bench.screen_device.titles;
+  const auto titled = [&](const std::string& text) {
+    return std::find(titles.begin(), titles.end(), text) != titles.end();
+  };
+  EXPECT_TRUE(titled("Crea_log_PM10 COM3: 1 dato, ultimo alle 00:00:00"));
+  EXPECT_TRUE(
+      titled("Crea_log_PM10 COM3: 2 dati, ultimo alle 00:00:00 - ATTENZIONE: 1 dato in memoria"));
+  EXPECT_TRUE(titled(
+      "Crea_log_PM10 COM3: 2 dati, ultimo alle 00:00:00 - ATTENZIONE: porta non disponibile"));
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), "Crea_log_PM10 COM3: 3 dati, ultimo alle 00:00:00");
+  EXPECT_LE(titles.size(), 20u);  // about one a second over the run's 20 s, not one per look
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class Console {
   // nothing is owed, so it is cheap to call after every wait.
   void show();
 
+  // The window's title (ScreenDevice::set_title).
+  void set_title(std::string_view title) { device_.set_title(title); }
+
  private:
   // A resized device is taken before anything is laid out on the screen,
   // once per operation (on Windows the size is a call to the console).

@@ -35,6 +35,11 @@ class ScreenDevice {
   virtual bool error_stream_is_console() = 0;
   // The bytes unchanged to standard error (no line-end translation).
   virtual void write_error_stream(std::string_view bytes) = 0;
+
+  // The window's title (printable text; control characters are dropped).
+  // The title the window had before the first one comes back when the
+  // terminal is restored. A device without a title ignores it.
+  virtual void set_title(std::string_view title) { (void)title; }
 };
 
 }  // namespace console

@@ -40,6 +40,9 @@ BOOL WINAPI on_control_event(DWORD event_type) {
 // rows so that no single call needs a buffer of megabytes.
 constexpr int kCellsPerCall = 16 * 1024;
 
+// GetConsoleTitleW's room: the longest title a console keeps.
+constexpr std::size_t kTitleRoom = 1024;
+
 class ConsoleBufferDevice final : public ScreenDevice {
  public:
   ConsoleBufferDevice(HANDLE out, COORD size, bool errors_to_screen)
@@ -78,6 +81,29 @@ class ConsoleBufferDevice final : public ScreenDevice {
   }
 
   bool error_stream_is_console() override { return errors_to_screen_; }
+
+  // SetConsoleTitleW; the window's own title is kept at the first one, for
+  // restore_title().
+  void set_title(std::string_view title) override {
+    if (!old_title_) {
+      std::wstring old(kTitleRoom, L'\0');
+      const DWORD length = GetConsoleTitleW(old.data(), static_cast<DWORD>(old.size()));
+      old.resize(length);
+      old_title_ = std::move(old);
+    }
+    std::wstring wide;
+    for (const char c : title) {
+      const auto byte = static_cast<unsigned char>(c);
+      // The program's titles are ASCII; anything else is shown as '?'.
+      if (byte >= 0x20 && byte < 0x7F) wide.push_back(static_cast<wchar_t>(byte));
+      if (byte >= 0x80 && (byte & 0xC0) != 0x80) wide.push_back(L'?');
+    }
+    SetConsoleTitleW(wide.c_str());
+  }
+  void restore_title() {
+    if (old_title_) SetConsoleTitleW(old_title_->c_str());
+    old_title_.reset();
+  }
 
   void write_error_stream(std::string_view bytes) override {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -119,6 +145,7 @@ class ConsoleBufferDevice final : public ScreenDevice {
   COORD shown_size_;
   bool errors_to_screen_;
   std::vector<CHAR_INFO> cells_;
+  std::optional<std::wstring> old_title_;  // the window's title before the first set_title
 };
 
 std::optional<ConsoleBufferDevice> g_device;
@@ -222,6 +249,7 @@ void restore_all() {
   if (!g_console || g_restored) return;
   g_restored = true;
   g_console->show();
+  g_device->restore_title();
   CONSOLE_SCREEN_BUFFER_INFO now{};
   if (g_have_saved_info && GetConsoleScreenBufferInfo(g_out, &now) &&
       win32::puts_back_geometry(g_size_after_setup, now.dwSize)) {

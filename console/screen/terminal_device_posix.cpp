@@ -48,12 +48,14 @@ std::size_t put_utf8(char* out, char32_t ch) {
 }  // namespace
 
 TerminalDevice::TerminalDevice(int fd, ScreenSize size, bool errors_to_screen,
-                               std::atomic<bool>& resized, std::function<void()> on_lost)
+                               std::atomic<bool>& resized, std::function<void()> on_lost,
+                               std::atomic<bool>* title_pushed)
     : fd_(fd),
       size_(size),
       errors_to_screen_(errors_to_screen),
       resized_(resized),
-      on_lost_(std::move(on_lost)) {}
+      on_lost_(std::move(on_lost)),
+      title_pushed_(title_pushed != nullptr ? *title_pushed : own_title_pushed_) {}
 
 void TerminalDevice::show(const Screen& screen, const Damage& damage) {
   if (lost_) return;
@@ -69,6 +71,8 @@ void TerminalDevice::show(const Screen& screen, const Damage& damage) {
   }
   out_.clear();
   sent_ = 0;
+  out_ += pending_title_;
+  pending_title_.clear();
   if (repaint_) {
     repaint_ = false;
     draw_all(screen);
@@ -129,6 +133,36 @@ void TerminalDevice::draw_cells(const Screen& screen, int r, Span span) {
   out_.append(block, used);
   col_ = span.last + 1;
   if (col_ >= screen.cols()) row_ = col_ = -1;  // the terminal waits to wrap: unknown
+}
+
+void TerminalDevice::set_title(std::string_view title) {
+  title_.clear();
+  for (const char c : title) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) title_ += c;  // no control may end the title early
+  }
+  if (lost_ || held_) return;  // held: retitle() sets it when the terminal is ours again
+  constexpr std::string_view kPush = "\x1b[22;0t";
+  std::string sequence;
+  // The terminal's own title is kept first, once: the restore pops it.
+  if (!title_pushed_.exchange(true) || pending_title_.starts_with(kPush)) sequence = kPush;
+  sequence += "\x1b]2;" + title_ + "\x07";
+  if (sent_ < out_.size()) {
+    pending_title_ = std::move(sequence);  // goes first with the next showing
+    return;
+  }
+  out_ = std::move(sequence);
+  sent_ = 0;
+  (void)send();  // what the terminal does not take now goes out before the next showing
+}
+
+std::string_view TerminalDevice::take_title_restore() {
+  pending_title_.clear();
+  return title_pushed_.exchange(false) ? "\x1b[23;0t" : "";
+}
+
+void TerminalDevice::retitle() {
+  if (!title_.empty()) set_title(std::string(title_));
 }
 
 bool TerminalDevice::send() {

@@ -18,9 +18,11 @@ class TerminalDevice final : public ScreenDevice {
   // Draws on `fd` (not owned, non-blocking), a terminal of `size`;
   // `resized` is raised by the window-change handler and taken by
   // resized(). `on_lost` is called once, when a write finds the terminal
-  // gone (hung up).
+  // gone (hung up). `title_pushed` (when given) is raised while the
+  // terminal's own title waits on its stack, so that a signal handler's
+  // restore can pop it too.
   TerminalDevice(int fd, ScreenSize size, bool errors_to_screen, std::atomic<bool>& resized,
-                 std::function<void()> on_lost = {});
+                 std::function<void()> on_lost = {}, std::atomic<bool>* title_pushed = nullptr);
 
   // Never waits for the terminal: what it cannot take now is sent by a
   // later call, which then draws the whole screen as it is by then.
@@ -43,6 +45,15 @@ class TerminalDevice final : public ScreenDevice {
   // Whether a write found the terminal gone: nothing is sent any more.
   bool lost() const { return lost_; }
 
+  // OSC 2, the first time after pushing the title the terminal had (CSI
+  // 22;0t), sent as the next showing's first bytes when a showing is still
+  // going out, and not at all while held. take_title_restore() is what puts
+  // the old one back (CSI 23;0t), "" when none waits; retitle() sets the
+  // last title again after a restore (a job continued).
+  void set_title(std::string_view title) override;
+  std::string_view take_title_restore();
+  void retitle();
+
  private:
   void draw(const Screen& screen, const Damage& damage);
   void draw_all(const Screen& screen);
@@ -64,7 +75,11 @@ class TerminalDevice final : public ScreenDevice {
   bool repaint_ = false;  // the next showing draws every cell
   bool lost_ = false;
   bool held_ = false;
-  int row_ = -1;  // where the terminal's cursor is, -1 when not known
+  std::atomic<bool> own_title_pushed_{false};
+  std::atomic<bool>& title_pushed_;
+  std::string title_;          // the last title, as sent
+  std::string pending_title_;  // the OSC of a title that waits for the terminal
+  int row_ = -1;               // where the terminal's cursor is, -1 when not known
   int col_ = -1;
   int attr_ = -1;  // the colours in force on the terminal, -1 when not known
 };

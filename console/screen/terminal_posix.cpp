@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/screen/terminal.hpp"
@@ -31,6 +32,7 @@ struct SignalRecord {
   std::atomic<bool> raw{false};
   std::atomic<bool> resized{false};
   std::atomic<bool> continued{false};
+  std::atomic<bool> title_pushed{false};  // the terminal's own title is on its stack
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 constinit SignalRecord g_record;
@@ -65,7 +67,9 @@ class PosixTerminal final : public Terminal {
   PosixTerminal(int fd, std::size_t cooked_bytes, ScreenSize size)
       : fd_(fd),
         cooked_bytes_(cooked_bytes),
-        device_(fd, size, stderr_is_the_terminal(), g_record.resized, [this] { lost(); }),
+        device_(
+            fd, size, stderr_is_the_terminal(), g_record.resized, [this] { lost(); },
+            &g_record.title_pushed),
         console_(device_, Screen(size.rows, size.cols)) {
     struct sigaction action {};
     action.sa_handler = on_window_change;
@@ -95,7 +99,10 @@ class PosixTerminal final : public Terminal {
     if (g_record.raw.load()) {
       catch_up();
       ::sigaction(SIGWINCH, &old_winch_, nullptr);
-      if (!device_.lost()) io::write_all(fd_, kResetAndShowCursor);
+      if (!device_.lost()) {
+        io::write_all(fd_,
+                      std::string(kResetAndShowCursor) + std::string(device_.take_title_restore()));
+      }
       // At once, not after the output drained: a stalled terminal would
       // hold the end for ever.
       ::tcsetattr(fd_, TCSANOW, &g_record.saved_modes);
@@ -128,6 +135,7 @@ class PosixTerminal final : public Terminal {
     io::write_all(fd_, kResetAndShowCursor);
     device_.redraw_all();
     console_.show();
+    device_.retitle();  // the stop's restore gave the terminal its own title back
   }
 
   // The last showing, given a short while to go out to a terminal that
@@ -189,6 +197,7 @@ void restore_terminal_from_signal() {
   if (!g_record.raw.exchange(false)) return;
   const int saved_errno = errno;
   io::write_all(g_record.fd, kResetAndShowCursor);
+  if (g_record.title_pushed.exchange(false)) io::write_all(g_record.fd, "\x1b[23;0t");
   ::tcsetattr(g_record.fd, TCSANOW, &g_record.saved_modes);
   errno = saved_errno;
 }

@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "console/screen/console.hpp"
 #include "console/screen/terminal.hpp"
+#include "console/screen/terminal_device_posix.hpp"
 
 namespace console {
 namespace {
@@ -86,6 +88,68 @@ TEST(TerminalBackEnd, RawWhileSetUpAndTheModesComeBackFromASignalHandlerRestore)
   EXPECT_EQ(received.find("ok\x1b"), std::string::npos);
   const std::string restore = "\x1b[0m\x1b[?25h";
   EXPECT_EQ(received.substr(received.size() - restore.size()), restore);
+}
+
+// The title is set over the terminal's own, which comes back with the
+// restore; no control character of the text reaches the terminal.
+TEST(TerminalBackEnd, TheTitleIsPushedSetAndPoppedAtTheRestore) {
+  const auto [status, received] = in_terminal([](int) {
+    const std::unique_ptr<Terminal> terminal = open_terminal();
+    if (!terminal) return 10;
+    terminal->console().set_title("COM33: 5 dati\x07\x1b]2;x");
+    terminal->console().set_title("COM33: 6 dati");
+    terminal->restore();
+    terminal->restore();
+    return 0;
+  });
+  if (status == -1 && received.empty()) GTEST_SKIP() << "no pty";
+  EXPECT_EQ(status, 0);
+  const std::string titles = "\x1b[22;0t\x1b]2;COM33: 5 dati]2;x\x07\x1b]2;COM33: 6 dati\x07";
+  const std::size_t set = received.find(titles);
+  ASSERT_NE(set, std::string::npos);
+  EXPECT_EQ(received.find("\x1b[22;0t", set + 1), std::string::npos);  // pushed once
+  const std::size_t popped = received.find("\x1b[23;0t");
+  ASSERT_NE(popped, std::string::npos);
+  EXPECT_GT(popped, set);
+  EXPECT_EQ(received.find("\x1b[23;0t", popped + 1), std::string::npos);  // popped once
+}
+
+// A terminal that takes no more output (a stalled connection): the title
+// waits and goes out first with the next showing, the push still before it.
+TEST(TerminalBackEnd, ATitleForAStalledTerminalGoesFirstWithTheNextShowing) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  fcntl(pipe_ends[1], F_SETFL, fcntl(pipe_ends[1], F_GETFL) | O_NONBLOCK);
+  fcntl(pipe_ends[0], F_SETFL, fcntl(pipe_ends[0], F_GETFL) | O_NONBLOCK);
+  const auto drain = [&] {
+    std::string got;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  std::atomic<bool> resized{false};
+  posix::TerminalDevice device(pipe_ends[1], ScreenSize{50, 200}, false, resized);
+  Screen screen(50, 200);
+  for (int row = 0; row < 50; ++row) {
+    for (int col = 0; col < 200; ++col) screen.put(row, col, Cell{u'x', 0x1F});
+  }
+  // Showings until the pipe is full and one is left half sent.
+  for (int i = 0; i < 1000 && !device.behind(); ++i) device.show(screen, screen.damage());
+  ASSERT_TRUE(device.behind());
+  device.set_title("COM3: 1 dato");
+  drain();
+  device.show(screen, Damage{});  // finishes the half-sent showing
+  std::string after = drain();
+  device.show(screen, Damage{});
+  after += drain();
+  const std::size_t title = after.find("\x1b[22;0t\x1b]2;COM3: 1 dato\x07");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(device.take_title_restore(), "\x1b[23;0t");
+  EXPECT_EQ(device.take_title_restore(), "");
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ class FakeScreenDevice : public ScreenDevice {
   std::optional<ScreenSize> resized() override;
   bool error_stream_is_console() override { return errors_to_screen_; }
   void write_error_stream(std::string_view bytes) override { error_stream_ += bytes; }
+  void set_title(std::string_view title) override { titles.emplace_back(title); }
 
   // What the device shows.
   Cell cell(int row, int col) const;
@@ -35,6 +36,7 @@ class FakeScreenDevice : public ScreenDevice {
   int cells_sent_last = 0;          // cells drawn by the last showing
   std::vector<std::string> events;  // "show" / "bell: <row 0 text>"
   std::string error_stream_;
+  std::vector<std::string> titles;  // every title set, in order
 
  private:
   int rows_;

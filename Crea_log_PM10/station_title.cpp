@@ -1,0 +1,51 @@
+#include "Crea_log_PM10/station_title.hpp"
+
+#include "Crea_log_PM10/version.hpp"
+
+namespace logger {
+namespace {
+
+void two_digits(std::string& text, int value) {
+  text += static_cast<char>('0' + value / 10 % 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+std::string station_title(const station::Snapshot& s) {
+  if (s.port.empty()) return {};
+  std::string text = std::string(kProgramName) + " " + s.port + ": " +
+                     std::to_string(s.records_total) + (s.records_total == 1 ? " dato" : " dati");
+  if (s.last_record_local) {
+    text += ", ultimo alle ";
+    two_digits(text, s.last_record_local->hour);
+    text += ':';
+    two_digits(text, s.last_record_local->minute);
+    text += ':';
+    two_digits(text, s.last_record_local->second);
+  }
+  std::string warnings;
+  if (!s.port_up) warnings = "porta non disponibile";
+  if (s.kept_records > 0) {
+    if (!warnings.empty()) warnings += ", ";
+    warnings +=
+        std::to_string(s.kept_records) + (s.kept_records == 1 ? " dato" : " dati") + " in memoria";
+  }
+  if (!warnings.empty()) text += " - ATTENZIONE: " + warnings;
+  if (s.publisher.enabled && !s.publisher.detail.empty()) text += " - " + s.publisher.detail;
+  return text;
+}
+
+void TitleKeeper::refresh(std::uint32_t now_ms) {
+  const std::uint64_t change = state_.changes();
+  if (change == seen_change_ && last_ms_) return;
+  if (last_ms_ && now_ms - *last_ms_ < kPeriodMs) return;  // wraps like the clock
+  seen_change_ = change;
+  last_ms_ = now_ms;
+  std::string text = station_title(state_.snapshot());
+  if (text.empty() || text == shown_) return;
+  shown_ = std::move(text);
+  display_.title(shown_);
+}
+
+}  // namespace logger
