@@ -98,6 +98,23 @@ TEST(WriteReport, ThePageAndTheTableGoBesideTheLogAndAreNamed) {
   EXPECT_EQ(entries, 3u);
 }
 
+// The table marks the day whose chart is shown: the one whose link was
+// followed (its section the :target), else the last one, shown by default.
+TEST(WriteReport, TheTableMarksTheDayShown) {
+  report_test::ScratchDir dir;
+  dir.write("air-voltage.log", "2020-02-12 14:26:06 , 42.00\r\n2020-02-13 14:26:06 , 43.00\r\n");
+  ASSERT_EQ(report_of(dir.file("air-voltage.log")).status, 0);
+  const std::string page = dir.read("air-voltage.html");
+  const std::string style = page.substr(0, page.find("</style>"));
+  EXPECT_NE(style.find("body:has(#g-2020-02-12:target) #t-2020-02-12 td,"), std::string::npos);
+  EXPECT_NE(style.find("body:has(#g-2020-02-13:target) #t-2020-02-13 td,"), std::string::npos);
+  EXPECT_NE(style.find("body:not(:has(.giorno:target)) #t-2020-02-13 td{background"),
+            std::string::npos)
+      << style;
+  EXPECT_NE(page.find("<tr id=\"t-2020-02-12\"><td><a href=\"#g-2020-02-12\">"), std::string::npos);
+  EXPECT_NE(page.find("<section class=\"giorno\" id=\"g-2020-02-13\">"), std::string::npos);
+}
+
 TEST(WriteReport, NamesBesideAFile) {
   const struct {
     const char* log;
