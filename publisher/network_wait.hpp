@@ -18,7 +18,9 @@ class NetworkWait {
   // From any thread; a wake-up given while no wait runs ends the next one.
   virtual void wake() = 0;
   // Waits at most timeout_ms; the events seen (several may come together).
-  virtual unsigned wait(std::intptr_t socket, bool want_write, std::uint32_t timeout_ms) = 0;
+  // With `wakeable` false a wake-up waits for the next wait that is.
+  virtual unsigned wait(std::intptr_t socket, bool want_write, bool wakeable,
+                        std::uint32_t timeout_ms) = 0;
   // The socket is about to be closed: forget what was set up for it.
   virtual void forget(std::intptr_t socket) = 0;
 };

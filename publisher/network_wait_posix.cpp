@@ -25,8 +25,10 @@ class PosixNetworkWait final : public NetworkWait {
     // A full pipe already holds a wake-up: the byte may go.
     [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &byte, 1);
   }
-  unsigned wait(std::intptr_t socket, bool want_write, std::uint32_t timeout_ms) override {
+  unsigned wait(std::intptr_t socket, bool want_write, bool wakeable,
+                std::uint32_t timeout_ms) override {
     pollfd fds[2] = {{pipe_[0], POLLIN, 0}, {static_cast<int>(socket), POLLIN, 0}};
+    if (!wakeable) fds[0].fd = -1;  // poll passes over a negative descriptor
     if (want_write) fds[1].events |= POLLOUT;
     const nfds_t count = socket == kNoSocket ? 1 : 2;
     const int ready = ::poll(fds, count, static_cast<int>(timeout_ms));

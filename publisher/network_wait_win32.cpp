@@ -18,20 +18,25 @@ class Win32NetworkWait final : public NetworkWait {
     if (network_ != WSA_INVALID_EVENT) WSACloseEvent(network_);
   }
   void wake() override { SetEvent(wake_); }
-  unsigned wait(std::intptr_t socket, bool, std::uint32_t timeout_ms) override {
+  unsigned wait(std::intptr_t socket, bool, bool wakeable, std::uint32_t timeout_ms) override {
     HANDLE handles[2] = {wake_, network_};
-    DWORD count = 1;
+    HANDLE* first = wakeable ? handles : handles + 1;
+    DWORD count = wakeable ? 1 : 0;
     if (socket != kNoSocket) {
       if (socket != selected_) {
         WSAEventSelect(static_cast<SOCKET>(socket), network_, FD_READ | FD_WRITE | FD_CLOSE);
         selected_ = socket;
       }
-      count = 2;
+      ++count;
     }
-    const DWORD which = WaitForMultipleObjects(count, handles, FALSE, timeout_ms);
     unsigned events = none;
-    if (which == WAIT_OBJECT_0) events |= woken;
-    if (count == 2) {
+    if (count == 0) {
+      Sleep(timeout_ms);
+      return events;
+    }
+    const DWORD which = WaitForMultipleObjects(count, first, FALSE, timeout_ms);
+    if (wakeable && which == WAIT_OBJECT_0) events |= woken;
+    if (socket != kNoSocket) {
       WSANETWORKEVENTS seen{};
       if (WSAEnumNetworkEvents(static_cast<SOCKET>(socket), network_, &seen) == 0) {
         if (seen.lNetworkEvents & (FD_READ | FD_CLOSE)) events |= readable;

@@ -23,6 +23,9 @@ constexpr seconds kLongestPause{60};
 constexpr milliseconds kSavePeriod{1000};
 constexpr seconds kHealthPeriod{60};
 constexpr milliseconds kLongestWait{1000};
+// After records went out, the next ones are gathered this long before the
+// log is read again: a wake-up of the thread costs more than a record.
+constexpr milliseconds kGatherTime{200};
 // Of the end's budget, what is kept for "offline" and the disconnection.
 constexpr milliseconds kGoodbyeShare{400};
 
@@ -74,7 +77,7 @@ class Publisher::Worker final : public LinkEvents {
     while (!ending()) {
       const Clock::time_point now = Clock::now();
       if (!link_ && !stop && now >= next_attempt_) attempt();
-      if (online_ && !stop) send_what_waits();
+      if (online_ && (log_may_have_grown_ || window_was_full_)) send_what_waits();
       if (now >= next_save_) {
         outbox_.save();
         next_save_ = now + kSavePeriod;
@@ -93,6 +96,7 @@ class Publisher::Worker final : public LinkEvents {
       return;
     }
     online_ = true;
+    log_may_have_grown_ = true;
     pause_ = kFirstPause;
     tell_state(true, {});
     std::string ignored;
@@ -120,10 +124,16 @@ class Publisher::Worker final : public LinkEvents {
     bool acked;
   };
 
+  // At the end, what is in flight and what the log still holds get the
+  // end's budget (less the goodbye's share); the rest goes at the next start.
   bool ending() {
     if (!stop) return false;
-    if (finish_by_ == Clock::time_point{}) finish_by_ = Clock::now() + kFinishBudget;
-    if (!online_ || in_flight_.empty()) return true;
+    if (finish_by_ == Clock::time_point{}) {
+      finish_by_ = Clock::now() + kFinishBudget;
+      log_may_have_grown_ = true;  // the last records may have just been written
+    }
+    if (!online_) return true;
+    if (in_flight_.empty() && !log_may_have_grown_ && !window_was_full_) return true;
     return Clock::now() >= finish_by_ - kGoodbyeShare;
   }
 
@@ -147,10 +157,27 @@ class Publisher::Worker final : public LinkEvents {
     pause_ = std::min<seconds>(pause_ * 2, kLongestPause);
   }
 
+  // Reads the log only when there may be more to send: it was written to
+  // (the wake-up, or a second without one, for writers other than ours),
+  // or the window of messages in flight was full and has room again.
   void send_what_waits() {
     std::string line;
     std::int64_t end = 0;
-    while (link_ && in_flight_.size() < kMaxInFlight && outbox_.next(line, end)) {
+    window_was_full_ = false;
+    bool sent_any = false;
+    for (;;) {
+      if (!link_) return;
+      if (in_flight_.size() >= kMaxInFlight) {
+        window_was_full_ = true;
+        break;
+      }
+      if (!outbox_.next(line, end)) {
+        log_may_have_grown_ = false;
+        // Caught up with the log: the next records are gathered a while.
+        // A backlog (the window full) goes as fast as the broker takes it.
+        if (sent_any) gather_until_ = Clock::now() + kGatherTime;
+        break;
+      }
       if (outbox_.take_restart()) {
         // A new log: acknowledgements still to come are for the old one.
         in_flight_.clear();
@@ -173,6 +200,7 @@ class Publisher::Worker final : public LinkEvents {
         return;
       }
       in_flight_.push_back(InFlight{id, end, false});
+      sent_any = true;
       last_record_ = iso_local_time(record->time, offset);
     }
     if (outbox_.take_restart()) {
@@ -235,10 +263,21 @@ class Publisher::Worker final : public LinkEvents {
 
   // One wait, then what the connection asks for.
   void serve(milliseconds timeout) {
-    const std::intptr_t socket = link_ ? link_->socket() : NetworkWait::kNoSocket;
     const bool want_write = link_ && link_->wants_write();
-    const unsigned events =
-        owner_.wait_->wait(socket, want_write, static_cast<std::uint32_t>(timeout.count()));
+    const Clock::time_point now = Clock::now();
+    // While records are gathered, the broker's acknowledgements are too:
+    // they are read together at the end of the gathering.
+    const bool gathering = !stop && now < gather_until_;
+    std::intptr_t socket = link_ ? link_->socket() : NetworkWait::kNoSocket;
+    if (gathering) {
+      timeout = std::min(
+          timeout, std::chrono::duration_cast<milliseconds>(gather_until_ - now) + milliseconds(1));
+      if (!want_write) socket = NetworkWait::kNoSocket;
+    }
+    unsigned events = owner_.wait_->wait(socket, want_write, !gathering,
+                                         static_cast<std::uint32_t>(timeout.count()));
+    if ((events & NetworkWait::woken) || events == NetworkWait::none) log_may_have_grown_ = true;
+    if (gathering) events |= NetworkWait::readable;  // a read finds nothing, or all there is
     if (!link_) return;
     std::string reason;
     if (events & NetworkWait::readable) reason = link_->read();
@@ -297,6 +336,8 @@ class Publisher::Worker final : public LinkEvents {
   bool online_ = false;
   std::string refusal_;
   std::deque<InFlight> in_flight_;
+  bool log_may_have_grown_ = true;
+  bool window_was_full_ = false;
   std::string payload_;
   std::string last_record_;
   seconds pause_ = kFirstPause;
@@ -304,6 +345,7 @@ class Publisher::Worker final : public LinkEvents {
   Clock::time_point next_save_{};
   Clock::time_point next_health_{};
   Clock::time_point finish_by_{};
+  Clock::time_point gather_until_{};
   int goodbye_id_ = -1;
   bool goodbye_acked_ = false;
   bool told_ = false;

@@ -55,10 +55,10 @@ class Publisher {
   // From the acquisition's thread after every write to the log: records
   // kept in memory, and whether a new record was made. Never waits.
   void log_changed(std::size_t kept, bool new_record);
-  // Ends the thread: what is in flight gets up to kFinishBudget, then
-  // "offline" and the disconnection. False when the thread did not end in
-  // time (a connection attempt that hangs): it is then left to the
-  // process's end, and this object must not be destroyed.
+  // Ends the thread: what is in flight, and what the log holds beyond it,
+  // get up to kFinishBudget, then "offline" and the disconnection. False when the thread did not
+  // end in time (a connection attempt that hangs): it is then left to the process's end, and this
+  // object must not be destroyed.
   bool finish();
 
   bool has_notices() const { return notices_waiting_.load(std::memory_order_acquire); }

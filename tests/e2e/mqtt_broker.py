@@ -61,7 +61,9 @@ class Broker:
         # who cannot read the test's private directory.
         lines = [f"user {pwd.getpwuid(os.getuid()).pw_name}",
                  f"listener {self.port} 127.0.0.1", "persistence true",
-                 f"persistence_location {directory}/", "autosave_interval 1"]
+                 f"persistence_location {directory}/", "autosave_interval 1",
+                 # A consumer that falls behind a backlog is queued for, never dropped.
+                 "max_queued_messages 0"]
         if users:
             passwd = os.path.join(directory, "passwd")
             open(passwd, "w").close()

@@ -3,6 +3,7 @@ again: every record reaches the consumer, in order, and the operator read
 the connection's state once per change. Also for the Windows build under
 Wine."""
 
+import re
 import time
 import unittest
 
@@ -20,7 +21,9 @@ class MqttOutageTest(MqttTestCase):
         run.seen("MQTT: connesso a")
         run.wait_readings(40)
         broker.stop()
-        run.seen("(connessione persa)", timeout=10)
+        # Lost, or cut off: which one depends on whether a message was on its way.
+        run.seen(re.compile(r"Attenzione: MQTT non connesso a [^ ]+ \(connessione (persa|interrotta)\)"),
+                 timeout=10)
         time.sleep(30)
         broker.start()
         run.seen("MQTT: connesso a", timeout=70)  # the pause has grown to 32 s at most
