@@ -37,24 +37,35 @@ class PosixClock final : public Clock {
   // lets them through. A signal's handler only sets a flag, which the
   // caller reads after the yield; so the yield is not cut short.
   void sleep_ms(std::uint32_t ms) override {
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     timespec due{};
     clock_gettime(CLOCK_MONOTONIC, &due);
-    due.tv_sec += static_cast<time_t>(ms / 1000);
-    due.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (due.tv_nsec >= 1000000000L) {
-      due.tv_nsec -= 1000000000L;
-      ++due.tv_sec;
-    }
-    for (;;) {
+    add(due, left);
+    // The clock is read again only after a signal cut the wait short.
+    while (ppoll(nullptr, 0, &left, signals::wait_mask()) < 0 && errno == EINTR) {
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
-      timespec left{due.tv_sec - now.tv_sec, due.tv_nsec - now.tv_nsec};
-      if (left.tv_nsec < 0) {
-        left.tv_nsec += 1000000000L;
-        --left.tv_sec;
-      }
+      left = due;
+      subtract(left, now);
       if (left.tv_sec < 0) return;
-      if (ppoll(nullptr, 0, &left, signals::wait_mask()) >= 0 || errno != EINTR) return;
+    }
+  }
+
+ private:
+  static void add(timespec& a, const timespec& b) {
+    a.tv_sec += b.tv_sec;
+    a.tv_nsec += b.tv_nsec;
+    if (a.tv_nsec >= 1000000000L) {
+      a.tv_nsec -= 1000000000L;
+      ++a.tv_sec;
+    }
+  }
+  static void subtract(timespec& a, const timespec& b) {
+    a.tv_sec -= b.tv_sec;
+    a.tv_nsec -= b.tv_nsec;
+    if (a.tv_nsec < 0) {
+      a.tv_nsec += 1000000000L;
+      --a.tv_sec;
     }
   }
 };
