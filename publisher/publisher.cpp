@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "metrics/quiet_thread.hpp"
 #include "publisher/broker_link.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/outbox.hpp"
@@ -364,7 +365,8 @@ Publisher::~Publisher() {
 }
 
 void Publisher::start() {
-  thread_ = std::thread([this] {
+  // No signal on this thread: the ending signals must wake the acquisition.
+  thread_ = metrics::start_quiet_thread([this] {
     worker_->run();
     std::lock_guard lock(mutex_);
     ended_flag_ = true;
