@@ -1,0 +1,81 @@
+// The system's outbox storage on real files: a file renamed over the log or
+// made again is another file; a log emptied in place is the same one (the
+// outbox then tells by its first line); the cursor file is replaced whole.
+
+#include "publisher/outbox_storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace publisher {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() /
+            ("crea-outbox-" + std::to_string(stamp) + "-" + std::to_string(std::random_device()()));
+    fs::create_directory(path_);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+void write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(OutboxStorage, IdentitySizeHeadAndBytesFromAnOffset) {
+  Scratch dir;
+  const auto storage = make_system_outbox_storage();
+  const std::string log = dir.file("air-voltage.log");
+  LogExcerpt first;
+  EXPECT_EQ(storage->read_log(log, 0, 100, first), ReadStatus::missing);
+
+  write(log, "2021-05-01 10:00:00 , 1.00\r\n2021-05-01 10:00:01 , 2.00\r\n");
+  ASSERT_EQ(storage->read_log(log, 28, 100, first), ReadStatus::read);
+  EXPECT_EQ(first.size, 56);
+  EXPECT_EQ(first.head, "2021-05-01 10:00:00 , 1.00\r\n2021-05-01 10:00:01 , 2.00\r\n");
+  EXPECT_EQ(first.bytes, "2021-05-01 10:00:01 , 2.00\r\n");
+
+  LogExcerpt again;
+  write(log, "x\r\n");  // emptied and written again in place
+  ASSERT_EQ(storage->read_log(log, 0, 100, again), ReadStatus::read);
+  EXPECT_EQ(again.identity, first.identity);
+
+  const std::string other = dir.file("other.log");
+  write(other, "y\r\n");
+  fs::rename(other, log);  // another file under the log's name
+  ASSERT_EQ(storage->read_log(log, 0, 100, again), ReadStatus::read);
+  EXPECT_NE(again.identity, first.identity);
+  EXPECT_EQ(again.bytes, "y\r\n");
+}
+
+TEST(OutboxStorage, TheCursorFileIsReplacedWhole) {
+  Scratch dir;
+  const auto storage = make_system_outbox_storage();
+  const std::string cursor = dir.file("air-voltage.log.cursor");
+  EXPECT_FALSE(storage->read_small(cursor, 256).has_value());
+  ASSERT_TRUE(storage->replace(cursor, "offset 10\n"));
+  ASSERT_TRUE(storage->replace(cursor, "offset 2\n"));
+  EXPECT_EQ(storage->read_small(cursor, 256), "offset 2\n");
+  EXPECT_FALSE(fs::exists(cursor + ".new"));
+  // A place that cannot take the file leaves nothing behind.
+  EXPECT_FALSE(storage->replace(dir.file("missing-folder/c"), "x"));
+}
+
+}  // namespace
+}  // namespace publisher
