@@ -92,13 +92,14 @@ class Network {
     running.start();
   }
   logger::SideNotices* notices() { return notices_ ? &*notices_ : nullptr; }
-  // At the end, after the last write to the log.
-  void finish(logger::Display& display) {
+  // At the end, after the last write to the log and the rescue; its last
+  // notices go to the error stream, as the console is restored by then.
+  void finish() {
     if (!publisher_) return;
     // A thread that did not end in time (a connection attempt that hangs)
     // still uses the publisher: it stays for the process's end.
     if (!publisher_->finish()) (void)publisher_.release();
-    logger::show_side_notices(notices(), display);
+    for (const std::string& line : notices_->take()) console::write_error_text(line + "\n");
   }
 
  private:
@@ -130,7 +131,6 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
                  console::OutsideEnd& outside, metrics::MetricsWriter* metrics_writer,
                  int exit_status) {
   parts.log.retry_kept();
-  network.finish(*parts.display);  // main always gives one
   parts.dialogue.console.end_on_fresh_line();
   std::fflush(nullptr);
   terminal.restore();
@@ -138,9 +138,14 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   const std::size_t kept = parts.log.kept();
   const std::string rescue = logger::rescue_kept_records(parts.log, parts.clock);
   note_rescue(parts, kept);
+  if (!rescue.empty()) console::write_error_text(rescue);
+  std::fflush(nullptr);
+  // The network gets its bounded time only once every record is written or
+  // rescued: a closed window's grace is short, and the publisher sends from
+  // the log, which nothing writes any more.
+  network.finish();
   if (metrics_writer != nullptr) metrics_writer->stop();  // the state at the end
   tell_late_notices(parts);
-  if (!rescue.empty()) console::write_error_text(rescue);
   std::fflush(nullptr);
   // Everything is written or rescued: a Windows control handler holding the
   // process for a closed window lets it end now, and the handlers leave
