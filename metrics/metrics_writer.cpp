@@ -22,8 +22,12 @@ MetricsWriter::MetricsWriter(station::StationState& state, std::string path, Rep
 MetricsWriter::~MetricsWriter() { stop(); }
 
 void MetricsWriter::start() {
-  write_now();
-  thread_ = start_quiet_thread([this] { run(); });
+  // The first file too is written by the thread: a medium that hangs (a
+  // network folder) must not hold up the start of the acquisition.
+  thread_ = start_quiet_thread([this] {
+    write_now();
+    run();
+  });
 }
 
 void MetricsWriter::stop() {

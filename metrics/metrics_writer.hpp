@@ -34,9 +34,10 @@ class MetricsWriter {
   MetricsWriter(const MetricsWriter&) = delete;
   MetricsWriter& operator=(const MetricsWriter&) = delete;
 
-  // Writes the first file on the caller's thread, then starts the thread.
+  // Starts the thread, which writes the first file at once.
   void start();
-  // Ends the thread and writes the state once more, as it is at the end.
+  // Ends the thread and writes the state once more, as it is at the end
+  // (on the caller's thread: by then every record is written or rescued).
   void stop();
 
  private:

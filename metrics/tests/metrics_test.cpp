@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "metrics/metrics_file.hpp"
@@ -110,14 +112,26 @@ struct FakeFile {
   }
 };
 
+// Waits (at most 10 s) until `done` holds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
 TEST(MetricsWriter, WritesAtOnceAndOnceMoreWithTheStateAtTheEnd) {
   station::StationState state;
   FakeFile file;
   MetricsWriter writer(state, "crea.prom", file.replace());
   writer.start();
+  ASSERT_TRUE(eventually([&] {
+    const std::lock_guard lock(file.mutex);
+    return !file.written.empty();
+  }));  // before anything happened: the file is there from the start
   {
     const std::lock_guard lock(file.mutex);
-    ASSERT_EQ(file.written.size(), 1u);  // before the acquisition starts
     EXPECT_NE(file.written[0].find("\ncrea_log_records_total 0\n"), std::string::npos);
   }
   state.record_made(1'800'000'000, values::CivilTime{});
@@ -135,7 +149,7 @@ TEST(MetricsWriter, AFailureIsToldOnceAndSoIsTheWriteThatWorksAgain) {
   file.failing = true;
   MetricsWriter writer(state, "/nowhere/crea.prom", file.replace());
   writer.start();
-  EXPECT_TRUE(state.notices_waiting());
+  ASSERT_TRUE(eventually([&] { return state.notices_waiting(); }));
   {
     const std::lock_guard lock(file.mutex);
     file.failing = false;
