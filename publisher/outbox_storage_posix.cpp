@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "io/write_all_posix.hpp"
 #include "publisher/outbox_storage.hpp"
 
 namespace publisher {
@@ -44,16 +45,6 @@ bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
   return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 class PosixOutboxStorage final : public OutboxStorage {
  public:
   ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
@@ -85,7 +76,7 @@ class PosixOutboxStorage final : public OutboxStorage {
     const std::string fresh = name + ".new";
     Descriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.get() < 0) return false;
-    const bool written = write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const bool written = io::write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     const bool closed = ::close(fd.release()) == 0;
     if (!written || !closed || std::rename(fresh.c_str(), name.c_str()) != 0) {
       ::unlink(fresh.c_str());

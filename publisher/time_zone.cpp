@@ -22,6 +22,16 @@ bool same_fields(const values::CivilTime& a, const values::CivilTime& b) {
 
 }  // namespace
 
+values::CivilTime civil_time_of(const std::tm& fields) {
+  return values::CivilTime{fields.tm_year + 1900,
+                           fields.tm_mon + 1,
+                           fields.tm_mday,
+                           fields.tm_hour,
+                           fields.tm_min,
+                           fields.tm_sec,
+                           0};
+}
+
 std::int64_t seconds_as_if_utc(const values::CivilTime& fields) {
   return days_from_civil(fields.year, fields.month, fields.day) * 86400 + fields.hour * 3600 +
          fields.minute * 60 + fields.second;

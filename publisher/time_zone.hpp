@@ -4,6 +4,7 @@
 // change at a chosen hour).
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "values/clock.hpp"
@@ -20,6 +21,10 @@ class TimeZone {
 };
 
 std::unique_ptr<TimeZone> make_system_time_zone();
+
+// The calendar fields of the C library's broken-down time, as both
+// platforms' back ends get it.
+values::CivilTime civil_time_of(const std::tm& fields);
 
 // Seconds from 1970-01-01 00:00:00 to the fields, as if they were UTC.
 std::int64_t seconds_as_if_utc(const values::CivilTime& fields);

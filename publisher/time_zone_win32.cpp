@@ -12,13 +12,7 @@ class SystemTimeZone final : public TimeZone {
     const __time64_t t = static_cast<__time64_t>(utc_seconds);
     std::tm fields{};
     if (_localtime64_s(&fields, &t) != 0) return false;
-    out = values::CivilTime{fields.tm_year + 1900,
-                            fields.tm_mon + 1,
-                            fields.tm_mday,
-                            fields.tm_hour,
-                            fields.tm_min,
-                            fields.tm_sec,
-                            0};
+    out = civil_time_of(fields);
     return true;
   }
   std::int64_t now_utc_seconds() override { return static_cast<std::int64_t>(_time64(nullptr)); }
