@@ -27,8 +27,10 @@ class MqttOutageTest(MqttTestCase):
         time.sleep(30)
         broker.start()
         run.seen("MQTT: connesso a", timeout=70)  # the pause has grown to 32 s at most
-        count = len(self.records())
-        run.wait_readings(count + 20)
+        # The backlog goes while the logger runs, as fast as the broker takes
+        # it; the end's 2 s are for what is in flight, not for the outage.
+        self.wait_delivered(consumer, len(self.records()), timeout=60)
+        run.wait_readings(len(self.records()) + 20)
         self.assertEqual(run.esc(), 0)
         records = self.records()
         self.assertGreater(len(records), 600)
