@@ -59,17 +59,6 @@ namespace {
 
 constexpr int kBadCommandLine = 2;
 
-// The publisher's lines, shown by the acquisition.
-class PublisherNotices final : public logger::SideNotices {
- public:
-  explicit PublisherNotices(publisher::Publisher& publisher) : publisher_(publisher) {}
-  bool waiting() const override { return publisher_.has_notices(); }
-  std::vector<std::string> take() override { return publisher_.take_notices(); }
-
- private:
-  publisher::Publisher& publisher_;
-};
-
 // The network publisher, when --mqtt asks for one: it reads the log on a
 // thread of its own from the start, and the end gives it a bounded time.
 class Network {
@@ -82,7 +71,6 @@ class Network {
     publisher_ = std::make_unique<publisher::Publisher>(
         std::move(with_station), publisher::make_system_outbox_storage(),
         publisher::make_network_wait(), publisher::make_system_time_zone());
-    notices_.emplace(*publisher_);
   }
   void start(logger::LogFile& log) {
     if (!publisher_) return;
@@ -91,20 +79,17 @@ class Network {
         [&running, &log](bool new_record) { running.log_changed(log.kept(), new_record); });
     running.start();
   }
-  logger::SideNotices* notices() { return notices_ ? &*notices_ : nullptr; }
   // At the end, after the last write to the log and the rescue; its last
-  // notices go to the error stream, as the console is restored by then.
+  // notices wait in the station's state with the other late ones.
   void finish() {
     if (!publisher_) return;
     // A thread that did not end in time (a connection attempt that hangs)
     // still uses the publisher: it stays for the process's end.
     if (!publisher_->finish()) (void)publisher_.release();
-    for (const std::string& line : notices_->take()) console::write_error_text(line + "\n");
   }
 
  private:
   std::unique_ptr<publisher::Publisher> publisher_;
-  std::optional<PublisherNotices> notices_;
 };
 
 // The station's state after the rescue: the kept records are out of memory.
@@ -230,13 +215,15 @@ int acquire(const logger::Options& options,
   serial::PortTable ports(*opener);
   const auto storage = logger::make_system_log_storage();
   logger::LogFile log(*storage, [&display](std::string_view line) { display.notice(line); });
-  station::StationState station;
+  // Never destroyed: a publisher thread that did not end in time (a
+  // connection attempt that hangs) still tells it its state and notices
+  // until the process ends.
+  static station::StationState& station = *new station::StationState;
   station.set_started(std::string(logger::kProgramVersion), station::unix_seconds_now());
   Network network(network_settings, station);
   logger::FlowParts parts{dialogue, ports, *clock, log, given, logger::working_directory_notice()};
   parts.station = &station;
   parts.display = &display;
-  parts.side_notices = network.notices();
   network.start(log);
   std::optional<metrics::MetricsWriter> metrics_writer;
   if (options.metrics_file) {

@@ -32,6 +32,13 @@ constexpr std::string_view kParity = "N";
 constexpr std::int32_t kDataBits = 8;
 constexpr std::int32_t kStopBits = 1;
 
+// The lines that parts on threads of their own (the network publisher, the
+// metrics writer) left in the station's state, shown on the flow's thread.
+void show_station_notices(station::StationState& station, Display& display) {
+  if (!station.notices_waiting()) return;
+  for (const std::string& line : station.take_notices()) display.notice(line);
+}
+
 // Reads the keys that wait: true when one of them is Esc. Every other key is
 // dropped, as the acquisition has no use for it. An interruption key runs
 // the cancellation.
@@ -94,12 +101,10 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
         gate_(gate),
         station_(station),
         title_(title),
-        side_notices_(parts.side_notices),
         last_look_(clock_.milliseconds()),
         last_retry_(last_look_) {}
   bool should_stop() override {
     if (ended()) return true;
-    show_side_notices(side_notices_, display_);
     const std::uint32_t now = clock_.milliseconds();
     if (log_.kept() > 0 && now - last_retry_ >= kRetryPeriodMs) {
       last_retry_ = now;
@@ -107,9 +112,7 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
       gate_.log_written(log_);
       station_.set_log(log_.writable(), log_.kept());
     }
-    if (station_.notices_waiting()) {
-      for (const std::string& line : station_.take_notices()) display_.notice(line);
-    }
+    show_station_notices(station_, display_);
     title_.refresh(now);
     if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
     last_look_ = now;
@@ -168,7 +171,6 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   EscGate& gate_;
   station::StationState& station_;
   TitleKeeper& title_;
-  SideNotices* side_notices_;
   std::uint32_t last_look_;
   std::uint32_t last_retry_;
 };
@@ -301,7 +303,7 @@ class Flow {
       esc_gate_.log_written(parts_.log);
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
-      show_side_notices(parts_.side_notices, display_);
+      show_station_notices(station_, display_);
       title_.refresh(clock.milliseconds());
       end_if_requested();
       if (events.ends_after_record()) return;
@@ -327,10 +329,5 @@ class Flow {
 }  // namespace
 
 int MAIN(FlowParts& parts) { return Flow(parts).run(); }
-
-void show_side_notices(SideNotices* notices, Display& display) {
-  if (notices == nullptr || !notices->waiting()) return;
-  for (const std::string& line : notices->take()) display.notice(line);
-}
 
 }  // namespace logger

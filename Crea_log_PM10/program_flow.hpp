@@ -8,7 +8,6 @@
 
 #include "Crea_log_PM10/display.hpp"
 #include "Crea_log_PM10/log_file.hpp"
-#include "Crea_log_PM10/side_notices.hpp"
 #include "console/answers/dialogue.hpp"
 #include "serial/device.hpp"
 #include "serial/port_table.hpp"
@@ -48,12 +47,7 @@ struct FlowParts {
   // Where records and notices go; none: the dialogue's console, as the
   // interactive program shows them.
   Display* display = nullptr;
-  // Lines of the network publisher, when there is one.
-  SideNotices* side_notices = nullptr;
 };
-
-// Shows the lines that wait in `notices` (none: nothing to do).
-void show_side_notices(SideNotices* notices, Display& display);
 
 // Runs the whole dialogue and the acquisition. Returns 0 after Esc; an
 // interruption key or the fatal error stop leaves by console::ProgramEnd.

@@ -356,7 +356,10 @@ class Publisher::Worker final : public LinkEvents {
 
 Publisher::Publisher(PublisherSettings settings, std::unique_ptr<OutboxStorage> storage,
                      std::unique_ptr<NetworkWait> wait, std::unique_ptr<TimeZone> zone)
-    : storage_(std::move(storage)), wait_(std::move(wait)), zone_(std::move(zone)) {
+    : storage_(std::move(storage)),
+      wait_(std::move(wait)),
+      zone_(std::move(zone)),
+      station_(settings.station_state) {
   worker_ = std::make_unique<Worker>(*this, std::move(settings));
 }
 
@@ -395,16 +398,8 @@ bool Publisher::finish() {
   return true;
 }
 
-std::vector<std::string> Publisher::take_notices() {
-  std::lock_guard lock(mutex_);
-  notices_waiting_.store(false, std::memory_order_release);
-  return std::exchange(notices_, {});
-}
-
 void Publisher::notice(std::string line) {
-  std::lock_guard lock(mutex_);
-  notices_.push_back(std::move(line));
-  notices_waiting_.store(true, std::memory_order_release);
+  if (station_ != nullptr) station_->post_notice(std::move(line));
 }
 
 }  // namespace publisher

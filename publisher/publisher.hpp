@@ -3,8 +3,8 @@
 // the outbox: complete records are read from the cursor on, published with
 // QoS 1 on <prefix>/<station>/reading, and the cursor moves on only once
 // the broker has acknowledged them. The acquisition only tells that the log
-// changed (log_changed, which never waits) and takes the notices
-// (take_notices) when it shows lines anyway.
+// changed (log_changed, which never waits); the connection's notices go to
+// the station's state, whose notices the acquisition shows.
 
 #include <atomic>
 #include <chrono>
@@ -61,21 +61,18 @@ class Publisher {
   // object must not be destroyed.
   bool finish();
 
-  bool has_notices() const { return notices_waiting_.load(std::memory_order_acquire); }
-  std::vector<std::string> take_notices();
-
  private:
   class Worker;
   std::unique_ptr<OutboxStorage> storage_;
   std::unique_ptr<NetworkWait> wait_;
   std::unique_ptr<TimeZone> zone_;
+  // Where the connection's notices go, for the acquisition to show.
+  station::StationState* station_ = nullptr;
   std::unique_ptr<Worker> worker_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool ended_flag_ = false;
-  std::vector<std::string> notices_;
-  std::atomic<bool> notices_waiting_{false};
   friend class Worker;
   void notice(std::string line);
 };
