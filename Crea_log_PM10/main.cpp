@@ -42,6 +42,7 @@
 #include "console/screen/terminal.hpp"
 #include "metrics/metrics_file.hpp"
 #include "metrics/metrics_writer.hpp"
+#include "publisher/client_library.hpp"
 #include "publisher/host_facts.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/outbox_storage.hpp"
@@ -283,6 +284,12 @@ int main(int argc, char** argv) {
       return kBadCommandLine;
     }
     network = std::get<publisher::PublisherSettings>(std::move(settings));
+    // The client library is loaded here, while nothing is touched yet: a
+    // station without it hears so at once, not at the first connection.
+    if (const auto* missing = std::get_if<std::string>(&publisher::system_client_library())) {
+      std::fputs((*missing + "\n").c_str(), stderr);
+      return kBadCommandLine;
+    }
   }
   return acquire(options, network);
 }

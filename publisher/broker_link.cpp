@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <mutex>
+#include <variant>
 
+#include "publisher/client_library.hpp"
 #include "publisher/network_wait.hpp"
 
 namespace publisher {
@@ -12,9 +14,9 @@ namespace {
 
 constexpr int kKeepAliveSeconds = 30;
 
-void library_once() {
+void library_once(const ClientLibrary& library) {
   static std::once_flag once;
-  std::call_once(once, [] { mosquitto_lib_init(); });
+  std::call_once(once, [&library] { library.lib_init(); });
 }
 
 LinkEvents& events_of(void* user) { return *static_cast<LinkEvents*>(user); }
@@ -77,39 +79,45 @@ std::string library_reason(int result) {
 
 std::unique_ptr<BrokerLink> BrokerLink::connect(const LinkSettings& settings, LinkEvents& events,
                                                 std::string& reason) {
-  library_once();
-  struct mosquitto* handle = mosquitto_new(settings.client_id.c_str(), true, &events);
+  const ClientLibraryLoad& loaded = system_client_library();
+  if (const auto* failure = std::get_if<std::string>(&loaded)) {
+    reason = *failure;
+    return nullptr;
+  }
+  const ClientLibrary& library = std::get<ClientLibrary>(loaded);
+  library_once(library);
+  struct mosquitto* handle = library.create(settings.client_id.c_str(), true, &events);
   if (handle == nullptr) {
     reason = "memoria esaurita";
     return nullptr;
   }
-  std::unique_ptr<BrokerLink> link(new BrokerLink(handle));
-  mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  mosquitto_connect_callback_set(handle, on_connect);
-  mosquitto_publish_callback_set(handle, on_publish);
+  std::unique_ptr<BrokerLink> link(new BrokerLink(library, handle));
+  library.int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  library.connect_callback_set(handle, on_connect);
+  library.publish_callback_set(handle, on_publish);
   const BrokerAddress& broker = settings.broker;
   std::string problem;
   if (!broker.user.empty()) {
     problem = check(
-        mosquitto_username_pw_set(handle, broker.user.c_str(),
-                                  settings.password.empty() ? nullptr : settings.password.c_str()));
+        library.username_pw_set(handle, broker.user.c_str(),
+                                settings.password.empty() ? nullptr : settings.password.c_str()));
   }
   if (problem.empty()) {
-    problem = check(mosquitto_will_set(handle, settings.will_topic.c_str(),
-                                       static_cast<int>(settings.will_payload.size()),
-                                       settings.will_payload.data(), 1, true));
+    problem = check(library.will_set(handle, settings.will_topic.c_str(),
+                                     static_cast<int>(settings.will_payload.size()),
+                                     settings.will_payload.data(), 1, true));
   }
   if (problem.empty() && broker.tls) {
     if (settings.ca_file.empty()) {
-      problem = check(mosquitto_int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1));
+      problem = check(library.int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1));
     } else {
       problem = check(
-          mosquitto_tls_set(handle, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr));
+          library.tls_set(handle, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr));
     }
   }
   if (problem.empty()) {
     errno = 0;
-    problem = check(mosquitto_connect(handle, broker.host.c_str(), broker.port, kKeepAliveSeconds));
+    problem = check(library.connect(handle, broker.host.c_str(), broker.port, kKeepAliveSeconds));
   }
   if (!problem.empty()) {
     reason = problem;
@@ -118,25 +126,25 @@ std::unique_ptr<BrokerLink> BrokerLink::connect(const LinkSettings& settings, Li
   return link;
 }
 
-BrokerLink::~BrokerLink() { mosquitto_destroy(handle_); }
+BrokerLink::~BrokerLink() { library_.destroy(handle_); }
 
 std::intptr_t BrokerLink::socket() const {
-  const int fd = mosquitto_socket(handle_);
+  const int fd = library_.socket(handle_);
   return fd < 0 ? NetworkWait::kNoSocket : fd;
 }
 
-bool BrokerLink::wants_write() const { return mosquitto_want_write(handle_); }
+bool BrokerLink::wants_write() const { return library_.want_write(handle_); }
 
-std::string BrokerLink::read() { return check(mosquitto_loop_read(handle_, 1)); }
-std::string BrokerLink::write() { return check(mosquitto_loop_write(handle_, 1)); }
-std::string BrokerLink::keep_alive() { return check(mosquitto_loop_misc(handle_)); }
+std::string BrokerLink::read() { return check(library_.loop_read(handle_, 1)); }
+std::string BrokerLink::write() { return check(library_.loop_write(handle_, 1)); }
+std::string BrokerLink::keep_alive() { return check(library_.loop_misc(handle_)); }
 
 int BrokerLink::publish(std::string_view topic, std::string_view payload, bool retain,
                         std::string& reason) {
   const std::string topic_text(topic);
   int message_id = -1;
-  const int result = mosquitto_publish(handle_, &message_id, topic_text.c_str(),
-                                       static_cast<int>(payload.size()), payload.data(), 1, retain);
+  const int result = library_.publish(handle_, &message_id, topic_text.c_str(),
+                                      static_cast<int>(payload.size()), payload.data(), 1, retain);
   if (result != MOSQ_ERR_SUCCESS) {
     reason = library_reason(result);
     return -1;
@@ -144,6 +152,6 @@ int BrokerLink::publish(std::string_view topic, std::string_view payload, bool r
   return message_id;
 }
 
-void BrokerLink::disconnect() { mosquitto_disconnect(handle_); }
+void BrokerLink::disconnect() { library_.disconnect(handle_); }
 
 }  // namespace publisher

@@ -15,6 +15,8 @@ struct mosquitto;
 
 namespace publisher {
 
+struct ClientLibrary;
+
 struct LinkSettings {
   BrokerAddress broker;
   std::string client_id;
@@ -35,7 +37,8 @@ class LinkEvents {
 class BrokerLink {
  public:
   // Connects (a blocking connect, on the publisher's own thread). None on
-  // failure, with `reason` said.
+  // failure, with `reason` said; a client library that cannot be loaded is
+  // one such failure.
   static std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
                                              std::string& reason);
   ~BrokerLink();
@@ -54,7 +57,9 @@ class BrokerLink {
   void disconnect();
 
  private:
-  explicit BrokerLink(struct mosquitto* handle) : handle_(handle) {}
+  BrokerLink(const ClientLibrary& library, struct mosquitto* handle)
+      : library_(library), handle_(handle) {}
+  const ClientLibrary& library_;
   struct mosquitto* handle_;
 };
 

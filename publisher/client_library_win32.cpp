@@ -1,0 +1,36 @@
+#include "publisher/client_library.hpp"
+
+namespace publisher {
+namespace {
+
+// The static build linked into the program.
+constexpr ClientLibrary kLinkedLibrary{
+    &::mosquitto_lib_init,
+    &::mosquitto_new,
+    &::mosquitto_destroy,
+    &::mosquitto_int_option,
+    &::mosquitto_connect_callback_set,
+    &::mosquitto_publish_callback_set,
+    &::mosquitto_username_pw_set,
+    &::mosquitto_will_set,
+    &::mosquitto_tls_set,
+    &::mosquitto_connect,
+    &::mosquitto_socket,
+    &::mosquitto_want_write,
+    &::mosquitto_loop_read,
+    &::mosquitto_loop_write,
+    &::mosquitto_loop_misc,
+    &::mosquitto_publish,
+    &::mosquitto_disconnect,
+};
+
+}  // namespace
+
+ClientLibraryLoad load_client_library(const std::string&) { return kLinkedLibrary; }
+
+const ClientLibraryLoad& system_client_library() {
+  static const ClientLibraryLoad linked = kLinkedLibrary;
+  return linked;
+}
+
+}  // namespace publisher
