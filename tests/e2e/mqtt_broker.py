@@ -122,14 +122,17 @@ class Consumer:
     def __init__(self, broker, topic, auth=(), tls_ca=None):
         self.broker, self.topic = broker, topic
         self.out = os.path.join(broker.dir, f"consumer-{time.monotonic_ns()}.txt")
-        argv = ["mosquitto_sub", "-h", "localhost" if tls_ca else "127.0.0.1",
-                "-p", str(broker.port), "-q", "1", "-c", "-i", f"crea-test-{os.getpid()}",
-                "-v", "-t", topic]
+        # A topic of the consumer's own: a message on it that comes back
+        # shows the subscription is in place.
+        self.probe = f"crea-test-probe/{os.getpid()}/{time.monotonic_ns()}"
+        where = ["-h", "localhost" if tls_ca else "127.0.0.1", "-p", str(broker.port)]
         if auth:
-            argv += ["-u", auth[0], "-P", auth[1]]
+            where += ["-u", auth[0], "-P", auth[1]]
         if tls_ca:
-            argv += ["--cafile", tls_ca]
-        self.argv = argv
+            where += ["--cafile", tls_ca]
+        self.argv = ["mosquitto_sub", *where, "-q", "1", "-c", "-i", f"crea-test-{os.getpid()}",
+                     "-v", "-t", topic, "-t", self.probe]
+        self.probe_argv = ["mosquitto_pub", *where, "-q", "1", "-t", self.probe, "-m", "ready"]
         self.proc = None
 
     def __enter__(self):
@@ -143,7 +146,17 @@ class Consumer:
         with open(self.out, "ab") as out:
             self.proc = subprocess.Popen(self.argv, stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=subprocess.DEVNULL)
-        time.sleep(0.3)  # subscribed before anything is published
+        # Subscribed before anything is published: a fixed pause is not
+        # enough on a loaded machine.
+        def probes():
+            return sum(1 for t, _ in self.messages() if t == self.probe)
+        before = probes()
+
+        def subscribed():
+            subprocess.run(self.probe_argv, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=10, check=False)
+            return probes() > before
+        wait_until(subscribed, 20, "the consumer subscribed")
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
