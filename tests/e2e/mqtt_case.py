@@ -66,7 +66,9 @@ class MqttTestCase(ProgramTestCase):
         return sim
 
     def logger(self, sim, url, *extra, renew=True, before=""):
-        run = ProgramRun(self.work, self.wine)
+        # A tall screen: the connection's notices stay in view a few seconds
+        # among the records (under Wine a line that scrolled off is gone).
+        run = ProgramRun(self.work, self.wine, height=120)
         self.addCleanup(run.term.kill)
         zone = "" if WIN32 else f"export TZ='{ZONE}'; "
         args = ["--port", "1", "--renew" if renew else "--keep", "--mqtt", url,

@@ -7,7 +7,7 @@ import re
 import time
 import unittest
 
-from mqtt_case import MqttTestCase
+from mqtt_case import WIN32, MqttTestCase
 
 IN_FLIGHT = 100
 
@@ -26,7 +26,10 @@ class MqttOutageTest(MqttTestCase):
                  timeout=10)
         time.sleep(30)
         broker.start()
-        run.seen("MQTT: connesso a", timeout=70)  # the pause has grown to 32 s at most
+        # The pause has grown to 32 s at most. On POSIX the pane's history
+        # still has the first connection's line: the second one is awaited.
+        back = "MQTT: connesso a" if WIN32 else re.compile(r"MQTT: connesso a(?s:.*)MQTT: connesso a")
+        run.seen(back, timeout=70)
         # The backlog goes while the logger runs, as fast as the broker takes
         # it; the end's 2 s are for what is in flight, not for the outage.
         self.wait_delivered(consumer, len(self.records()), timeout=60)
