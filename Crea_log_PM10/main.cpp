@@ -280,14 +280,14 @@ int main(int argc, char** argv) {
                                              publisher::host_name(),
                                              std::getenv(logger::kPasswordVariable.data()));
     if (const auto* problem = std::get_if<std::string>(&settings)) {
-      std::fputs((*problem + "\n").c_str(), stderr);
+      console::write_error_text(*problem + "\n");
       return kBadCommandLine;
     }
     network = std::get<publisher::PublisherSettings>(std::move(settings));
     // The client library is loaded here, while nothing is touched yet: a
     // station without it hears so at once, not at the first connection.
     if (const auto* missing = std::get_if<std::string>(&publisher::system_client_library())) {
-      std::fputs((*missing + "\n").c_str(), stderr);
+      console::write_error_text(*missing + "\n");
       return kBadCommandLine;
     }
   }

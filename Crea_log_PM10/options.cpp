@@ -54,15 +54,14 @@ std::string accepted_ports(const OptionRules& rules) {
                             : "un numero da 1 a 256 o COMn";
 }
 
-// The options that take a value, also written --name=value.
-bool takes_value(std::string_view name) {
-  return name == "--port" || name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
-         name == "--mqtt-password-file" || name == "--metrics";
-}
-
 bool is_network_option(std::string_view name) {
   return name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
          name == "--mqtt-password-file";
+}
+
+// The options that take a value, also written --name=value.
+bool takes_value(std::string_view name) {
+  return name == "--port" || name == "--metrics" || is_network_option(name);
 }
 
 // --list-ports and --report are whole runs of their own; --keep and --renew

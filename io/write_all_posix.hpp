@@ -8,7 +8,8 @@
 namespace io {
 
 // Writes every byte, again after a signal interrupted the call. False at
-// the first write that fails (or takes nothing): the rest is not written.
+// the first write that fails, with its errno, or takes nothing (errno
+// ENOSPC): the rest is not written.
 // Calls only write(), so a signal handler may use it too.
 bool write_all(int fd, std::string_view bytes);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "io/write_all_posix.hpp"
 #include "metrics/metrics_file.hpp"
 
 namespace metrics {
@@ -11,20 +12,6 @@ namespace {
 
 errors::SystemError failure(const std::string& what) {
   return errors::SystemError{what, static_cast<std::uint32_t>(errno)};
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -35,7 +22,7 @@ std::optional<errors::SystemError> replace_file(const std::string& path, std::st
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return failure(temporary);
-  if (!write_all(fd, bytes)) {
+  if (!io::write_all(fd, bytes)) {
     const errors::SystemError error = failure(temporary);
     ::close(fd);
     ::unlink(temporary.c_str());

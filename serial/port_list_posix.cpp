@@ -24,12 +24,6 @@
 namespace serial {
 namespace {
 
-std::optional<std::string> resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
-
 // The device each link of the folder leads to, and the links, sorted.
 std::multimap<std::string, std::string> links_by_device(const std::string& folder) {
   std::multimap<std::string, std::string> links;
@@ -44,7 +38,7 @@ std::multimap<std::string, std::string> links_by_device(const std::string& folde
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string link = folder + "/" + name;
-    if (const auto device = resolved(link)) links.emplace(*device, link);
+    if (const auto device = posix::resolved(link)) links.emplace(*device, link);
   }
   return links;
 }
@@ -74,7 +68,7 @@ std::vector<Candidate> candidates(const posix::SystemPlaces& places) {
     candidate.port.maker = facts.maker;
     candidate.port.product = facts.product;
     candidate.port.serial_number = facts.serial_number;
-    const std::string node_path = resolved(*path).value_or(*path);
+    const std::string node_path = posix::resolved(*path).value_or(*path);
     const auto [first, last] = links.equal_range(node_path);
     for (auto link = first; link != last; ++link) candidate.port.links.push_back(link->second);
     candidate.node = posix::NodeId{st.st_dev, st.st_ino, node_path};

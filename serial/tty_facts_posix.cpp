@@ -22,12 +22,6 @@ namespace {
 // interface -> device, with room for a hub's nesting seen in a few drivers.
 constexpr int kFoldersUp = 6;
 
-std::optional<std::string> resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
-  return std::string(buffer);
-}
-
 // The first line of a small attribute file, without its line end.
 std::optional<std::string> attribute(const std::string& path) {
   std::ifstream file(path);
@@ -79,6 +73,12 @@ bool never_a_port(dev_t device) {
   if (number == 4 && minor(device) < 64) return true;  // /dev/tty0..63, the virtual consoles
   if (number == 2) return true;                        // BSD pty masters
   return number >= 128 && number <= 135;               // Unix98 pty masters
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
 }
 
 }  // namespace serial::posix

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace serial::posix {
@@ -24,5 +25,8 @@ TtyFacts tty_facts(const std::string& sys_root, dev_t device);
 // Pseudo-terminal masters, the controlling terminal, the console and the
 // virtual consoles: devices that are never a serial port, whatever names them.
 bool never_a_port(dev_t device);
+
+// `path` with every link resolved, nullopt when it leads nowhere.
+std::optional<std::string> resolved(const std::string& path);
 
 }  // namespace serial::posix

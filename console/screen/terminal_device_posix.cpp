@@ -142,10 +142,10 @@ void TerminalDevice::set_title(std::string_view title) {
     if (byte >= 0x20 && byte != 0x7F) title_ += c;  // no control may end the title early
   }
   if (lost_ || held_) return;  // held: retitle() sets it when the terminal is ours again
-  constexpr std::string_view kPush = "\x1b[22;0t";
   std::string sequence;
   // The terminal's own title is kept first, once: the restore pops it.
-  if (!title_pushed_.exchange(true) || pending_title_.starts_with(kPush)) sequence = kPush;
+  if (!title_pushed_.exchange(true) || pending_title_.starts_with(kTitlePush))
+    sequence = kTitlePush;
   sequence += "\x1b]2;" + title_ + "\x07";
   if (sent_ < out_.size()) {
     pending_title_ = std::move(sequence);  // goes first with the next showing
@@ -158,7 +158,7 @@ void TerminalDevice::set_title(std::string_view title) {
 
 std::string_view TerminalDevice::take_title_restore() {
   pending_title_.clear();
-  return title_pushed_.exchange(false) ? "\x1b[23;0t" : "";
+  return title_pushed_.exchange(false) ? kTitlePop : "";
 }
 
 void TerminalDevice::retitle() {

@@ -13,6 +13,10 @@
 
 namespace console::posix {
 
+// The terminal's own title kept on its stack, and put back from it.
+inline constexpr std::string_view kTitlePush = "\x1b[22;0t";
+inline constexpr std::string_view kTitlePop = "\x1b[23;0t";
+
 class TerminalDevice final : public ScreenDevice {
  public:
   // Draws on `fd` (not owned, non-blocking), a terminal of `size`;

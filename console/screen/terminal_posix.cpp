@@ -197,7 +197,7 @@ void restore_terminal_from_signal() {
   if (!g_record.raw.exchange(false)) return;
   const int saved_errno = errno;
   io::write_all(g_record.fd, kResetAndShowCursor);
-  if (g_record.title_pushed.exchange(false)) io::write_all(g_record.fd, "\x1b[23;0t");
+  if (g_record.title_pushed.exchange(false)) io::write_all(g_record.fd, posix::kTitlePop);
   ::tcsetattr(g_record.fd, TCSANOW, &g_record.saved_modes);
   errno = saved_errno;
 }
