@@ -111,7 +111,9 @@ class Publisher::Worker final : public LinkEvents {
         break;
       }
     }
-    if (message_id == goodbye_id_) goodbye_acked_ = true;
+    // A line passed over is acknowledged as id -1, which the goodbye also
+    // has until it is sent.
+    if (message_id >= 0 && message_id == goodbye_id_) goodbye_acked_ = true;
     while (!in_flight_.empty() && in_flight_.front().acked) {
       outbox_.acknowledged(in_flight_.front().end);
       in_flight_.pop_front();

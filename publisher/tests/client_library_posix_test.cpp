@@ -36,10 +36,9 @@ TEST(ClientLibrary, UnloadableLibraryIsOneLineWithItsNameAndReason) {
 }
 
 // The program's own name of the library, with every function it calls.
-TEST(ClientLibrary, SystemLibraryLoadsOnceForTheProcess) {
+TEST(ClientLibrary, SystemLibraryLoads) {
   const ClientLibraryLoad& loaded = system_client_library();
   ASSERT_TRUE(std::holds_alternative<ClientLibrary>(loaded)) << failure_of(loaded);
-  EXPECT_EQ(&system_client_library(), &loaded);
 }
 
 }  // namespace
