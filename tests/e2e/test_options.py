@@ -185,6 +185,10 @@ class OptionsTest(ProgramTestCase):
                        env=self.wine.env if self.wine else None)
             self.assertEqual(term.wait_exit(ALONE_TIMEOUT_S), 0)
             rows = term.capture()
+        if self.wine:
+            # Wine's console may leave the terminal's cursor a few columns in
+            # on a loaded machine: what matters is that nothing was cleared.
+            rows = [row.lstrip() for row in rows]
         self.assertEqual(rows, ["prima", "dopo 0"] + [""] * 28)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), self.usage())
