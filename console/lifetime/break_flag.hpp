@@ -41,8 +41,9 @@ struct ControlAnswer {
 };
 
 // Ctrl+Break raises the break flag. Closing the window, log-off, shutdown
-// and Ctrl+C (which this input mode only gets from another program) raise
-// the outside end, so the program ends with its kept records written.
+// and Ctrl+C (an event in a run without a screen, or sent by another
+// program) raise the outside end, so the program ends with its kept
+// records written.
 // Any other event, and every event once the end sequence has run
 // (OutsideEnd::mark_ended), is left to the platform. This is how the handler
 // is switched off at the end: removing it (SetConsoleCtrlHandler) would wait

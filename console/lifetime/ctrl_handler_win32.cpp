@@ -1,7 +1,7 @@
-// The console's control events: the console set-up installs the handler
-// with SetConsoleCtrlHandler and forwards every event here, on a thread of
-// the platform's, where only the break flag and the outside end are
-// touched.
+// The console's control events: the console's back end installs the
+// handler with SetConsoleCtrlHandler, with a screen or without one, and
+// forwards every event here, on a thread of the platform's, where only the
+// break flag and the outside end are touched.
 
 #include <windows.h>
 
@@ -20,8 +20,10 @@ constinit std::atomic<BreakFlag*> g_flag{nullptr};
 constinit std::atomic<OutsideEnd*> g_outside{nullptr};
 
 // Windows grants about five seconds after a close before it ends the
-// process; log-off and shutdown at least as much.
-constexpr DWORD kHoldLimitMs = 4500;
+// process; log-off and shutdown at least as much. The hold is measured on
+// the clock, not counted in turns: a Sleep lasts whole timer ticks (15.6 ms
+// by default), so 450 turns of 10 ms would outlast the grace.
+constexpr ULONGLONG kHoldLimitMs = 4500;
 constexpr DWORD kHoldStepMs = 10;
 
 bool on_control_event(unsigned long event_type) {
@@ -34,9 +36,8 @@ bool on_control_event(unsigned long event_type) {
   if (answer.hold_until_ended) {
     // The process dies when this returns: let the program's thread write
     // the kept records and put the console back first.
-    for (DWORD held = 0; held < kHoldLimitMs && !outside->ended(); held += kHoldStepMs) {
-      Sleep(kHoldStepMs);
-    }
+    const ULONGLONG start = GetTickCount64();
+    while (!outside->ended() && GetTickCount64() - start < kHoldLimitMs) Sleep(kHoldStepMs);
   }
   return answer.handled;
 }

@@ -36,6 +36,16 @@ BOOL WINAPI on_control_event(DWORD event_type) {
   return function != nullptr && function(event_type) ? TRUE : FALSE;
 }
 
+// Once per process, whichever comes first: the screen's set-up or the
+// registration of the function. A run without a screen that has a console
+// (a command file started by hand, a task run while the user is logged on)
+// gets its events too, or the default handler would end it without the end
+// sequence.
+void install_control_handler() {
+  static std::atomic<bool> installed{false};
+  if (!installed.exchange(true)) SetConsoleCtrlHandler(on_control_event, TRUE);
+}
+
 // WriteConsoleOutputW takes one rectangle; a tall one goes out in bands of
 // rows so that no single call needs a buffer of megabytes.
 constexpr int kCellsPerCall = 16 * 1024;
@@ -193,6 +203,7 @@ void take_window(Screen& screen, const SMALL_RECT& window) {
 
 void set_control_event_function(ControlEventFunction function) {
   g_control_event_function.store(function);
+  install_control_handler();
 }
 
 namespace {
@@ -212,7 +223,7 @@ Console* set_up() {
     g_out = INVALID_HANDLE_VALUE;
     return fail(ConsoleFailure::kInput);
   }
-  SetConsoleCtrlHandler(on_control_event, TRUE);
+  install_control_handler();
 
   CONSOLE_SCREEN_BUFFER_INFO info{};
   g_have_saved_info = GetConsoleScreenBufferInfo(g_out, &info) != 0;
