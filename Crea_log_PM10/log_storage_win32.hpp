@@ -16,7 +16,7 @@
 
 namespace logger::win32 {
 
-// A file name in the ANSI code page, as Windows' wide calls take it.
+// A file name, UTF-8 inside the program, as Windows' wide calls take it.
 std::wstring wide(const std::string& name);
 
 struct OpenRequest {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "Crea_log_PM10/command_line.hpp"
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
 #include "Crea_log_PM10/network_settings.hpp"
@@ -246,7 +247,8 @@ int acquire(const logger::Options& options,
 
 int main(int argc, char** argv) {
   logger::open_closed_standard_streams();
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> given = logger::program_arguments(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   const logger::ParseResult parsed = logger::parse_options(arguments);
   if (const auto* error = std::get_if<logger::OptionError>(&parsed)) {
     // Nothing is touched: no console set-up, no port, no log.

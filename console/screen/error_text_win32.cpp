@@ -8,13 +8,13 @@
 namespace console {
 namespace win32 {
 
-std::wstring console_text(std::string_view text, UINT code_page) {
+std::wstring console_text(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
   if (length <= 0) return std::wstring(text.begin(), text.end());  // bytes as characters
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   std::wstring lines;  // a lone LF as text mode writes it
   lines.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -42,7 +42,7 @@ void write_to(std::FILE* stream, DWORD which, std::string_view text) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   if (win32::is_console(handle)) {
-    write_wide(handle, win32::console_text(text, CP_ACP));
+    write_wide(handle, win32::console_text(text));
     return;
   }
   // A file or a pipe: as stdio writes it (line ends as text mode makes them).

@@ -1,7 +1,7 @@
 #pragma once
-// The Windows form of a text for the console: the program's bytes in the
-// ANSI code page, widened as the console shows them. Included only by the
-// Windows back end and its tests.
+// The Windows form of a text for the console: the program's UTF-8 widened
+// as the console shows it, whatever code page the console is set to.
+// Included only by the Windows back end and its tests.
 
 #include <windows.h>
 
@@ -10,8 +10,8 @@
 
 namespace console::win32 {
 
-// `text` read in `code_page` (CP_ACP in the program), as UTF-16, with every
-// lone LF made CR LF as stdio's text mode writes it to a file.
-std::wstring console_text(std::string_view text, UINT code_page);
+// `text`, UTF-8, as UTF-16 (a byte that is no UTF-8 shows as U+FFFD), with
+// every lone LF made CR LF as stdio's text mode writes it to a file.
+std::wstring console_text(std::string_view text);
 
 }  // namespace console::win32

@@ -1,5 +1,5 @@
-// Texts for the console on Windows: the program's ANSI bytes widened as the
-// console must show them.
+// Texts for the console on Windows: the program's UTF-8 widened as the
+// console must show them, whatever its code page.
 
 #include "console/screen/error_text_win32.hpp"
 
@@ -9,22 +9,27 @@ namespace {
 
 using console::win32::console_text;
 
-TEST(Win32ConsoleText, AnsiBytesBecomeTheirCharactersAndLoneLineFeedsCrLf) {
+TEST(Win32ConsoleText, Utf8BecomesItsCharactersAndLoneLineFeedsCrLf) {
   struct Case {
     const char* what;
     std::string_view text;
-    UINT code_page;
     std::wstring_view wide;
   };
   for (const Case& c : {
-           Case{"a path with an accent, in 1252", "C:\\Users\\Nicol\xf2\\air.log", 1252,
-                L"C:\\Users\\Nicol\u00f2\\air.log"},
-           Case{"the same byte in 1250 is another letter", "Nicol\xf2", 1250, L"Nicol\u0148"},
-           Case{"a lone LF as text mode writes it", "a\nb\n", 1252, L"a\r\nb\r\n"},
-           Case{"CR LF stays as it is", "a\r\nb", 1252, L"a\r\nb"},
-           Case{"nothing", "", 1252, L""},
+           Case{"an accented folder", "C:\\Misure\\Citt\xc3\xa0\\air.log",
+                L"C:\\Misure\\Citt\u00e0\\air.log"},
+           Case{"a Greek one, outside every ANSI code page of the west", "C:\\\xce\xa9mega",
+                L"C:\\\u03a9mega"},
+           Case{"a byte that is no UTF-8 is shown, not dropped",
+                "a\xff"
+                "b",
+                L"a\ufffd"
+                "b"},
+           Case{"a lone LF as text mode writes it", "a\nb\n", L"a\r\nb\r\n"},
+           Case{"CR LF stays as it is", "a\r\nb", L"a\r\nb"},
+           Case{"nothing", "", L""},
        }) {
-    EXPECT_EQ(console_text(c.text, c.code_page), c.wide) << c.what;
+    EXPECT_EQ(console_text(c.text), c.wide) << c.what;
   }
 }
 
