@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "io/replace_file_win32.hpp"
 #include "metrics/metrics_file.hpp"
 
 namespace metrics {
@@ -39,11 +40,10 @@ std::optional<errors::SystemError> replace_file(const std::string& path, std::st
     return write_error;
   }
   // A collector that holds the old file open without sharing its deletion
-  // makes this fail: the next write tries again.
-  if (MoveFileExW(temporary_wide.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    const errors::SystemError error = failure(path);
+  // is waited for a little; after that the next write tries again.
+  if (const DWORD code = io::win32::replace_file(temporary_wide, wide(path)); code != 0) {
     DeleteFileW(temporary_wide.c_str());
-    return error;
+    return errors::SystemError{path, code};
   }
   return std::nullopt;
 }

@@ -40,11 +40,21 @@ std::string log_error(const std::string& log_path, const OpenedLog& log) {
 }
 
 // The path as the page shows it: absolute, so that a page handed on still
-// says which log it is about.
+// says which log it is about. Names are UTF-8 (Windows' narrow strings in
+// the library would be the ANSI code page).
 std::string shown_path(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  const std::u8string_view utf8(reinterpret_cast<const char8_t*>(path.data()), path.size());
+  const std::filesystem::path absolute = std::filesystem::absolute(utf8, error);
+  if (error) return path;
+  const std::u8string shown = absolute.lexically_normal().u8string();
+  return std::string(shown.begin(), shown.end());
+}
+
+ReportOutcome& cannot_write(const char* what, const StagedFile& file, ReportOutcome& outcome) {
+  outcome.error = std::string("Impossibile scrivere ") + what + " " + file.path() +
+                  errors::notice_tail("", file.code()) + "\n";
+  return outcome;
 }
 
 }  // namespace
@@ -89,17 +99,14 @@ ReportOutcome write_report(const ReportRequest& request) {
     return outcome;
   }
   const PageFacts facts{shown_path(request.log_path), log.size, request.made};
-  std::uint32_t code = 0;
-  if (!write_whole_file(page_path, page_html(summary, facts), code)) {
-    outcome.error =
-        "Impossibile scrivere il rapporto " + page_path + errors::notice_tail("", code) + "\n";
-    return outcome;
-  }
-  if (!write_whole_file(csv_path, csv_table(summary), code)) {
-    outcome.error =
-        "Impossibile scrivere la tabella " + csv_path + errors::notice_tail("", code) + "\n";
-    return outcome;
-  }
+  // Both written before either takes its name, and the table named first:
+  // a table that cannot be replaced (a spreadsheet holds it) leaves the old
+  // page beside it too, the two of one report.
+  StagedFile page(page_path, page_html(summary, facts));
+  if (!page.written()) return cannot_write("il rapporto", page, outcome);
+  StagedFile table(csv_path, csv_table(summary));
+  if (!table.written() || !table.take_name()) return cannot_write("la tabella", table, outcome);
+  if (!page.take_name()) return cannot_write("il rapporto", page, outcome);
   outcome.status = 0;
   outcome.written =
       "Rapporto scritto in " + page_path + "\nTabella dei giorni (CSV) in " + csv_path + "\n";

@@ -57,6 +57,10 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return identity_from(st);
 }
 
+std::FILE* open_for_writing(const std::string& path) { return std::fopen(path.c_str(), "wb"); }
+
+void remove_file(const std::string& path) { (void)std::remove(path.c_str()); }
+
 std::uint32_t replace_file(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : static_cast<std::uint32_t>(errno);
 }

@@ -4,17 +4,18 @@
 
 #include <string>
 
+#include "io/replace_file_win32.hpp"
 #include "report/report_files.hpp"
 
 namespace report {
 namespace {
 
-// Names are in the ANSI code page, as the C library's fopen takes them.
+// Names are UTF-8 inside the program; the system takes them as UTF-16.
 std::wstring wide(const std::string& name) {
   const int length =
-      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
   return out;
 }
 
@@ -95,10 +96,12 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
   return identity_from(info);
 }
 
+std::FILE* open_for_writing(const std::string& path) { return _wfopen(wide(path).c_str(), L"wb"); }
+
+void remove_file(const std::string& path) { (void)DeleteFileW(wide(path).c_str()); }
+
 std::uint32_t replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0
-             ? 0
-             : GetLastError();
+  return io::win32::replace_file(wide(from), wide(to));
 }
 
 // The C library keeps the code of the failed system call (CreateFile,

@@ -1,9 +1,8 @@
 #include "report/whole_file.hpp"
 
 #include <cstdio>
-#include <filesystem>
 #include <random>
-#include <system_error>
+#include <utility>
 
 #include "report/report_files.hpp"
 
@@ -23,7 +22,7 @@ std::string temporary_name(const std::string& path) {
 
 // The first failure's code is the one that says why.
 bool write_to(const std::string& path, std::string_view contents, std::uint32_t& code) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = open_for_writing(path);
   if (file == nullptr) {
     code = last_system_error();
     return false;
@@ -43,16 +42,27 @@ bool write_to(const std::string& path, std::string_view contents, std::uint32_t&
 
 }  // namespace
 
+StagedFile::StagedFile(std::string path, std::string_view contents)
+    : path_(std::move(path)), temporary_(temporary_name(path_)) {
+  written_ = write_to(temporary_, contents, code_);
+}
+
+StagedFile::~StagedFile() {
+  if (!named_) remove_file(temporary_);  // also what a failed write left
+}
+
+bool StagedFile::take_name() {
+  if (!written_) return false;
+  code_ = replace_file(temporary_, path_);
+  named_ = code_ == 0;
+  return named_;
+}
+
 bool write_whole_file(const std::string& path, std::string_view contents, std::uint32_t& code) {
-  const std::string temporary = temporary_name(path);
-  code = 0;
-  if (write_to(temporary, contents, code)) {
-    code = replace_file(temporary, path);
-    if (code == 0) return true;
-  }
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  return false;
+  StagedFile file(path, contents);
+  const bool named = file.take_name();
+  code = file.code();
+  return named;
 }
 
 }  // namespace report

@@ -166,6 +166,22 @@ TEST(WriteReport, NeverWritesOverTheLog) {
   }
 }
 
+TEST(WriteReport, ATableThatCannotBeReplacedLeavesTheOldPageToo) {
+  report_test::ScratchDir dir;
+  dir.write("air-voltage.log", "2020-02-12 14:26:06 , 42.00\r\n");
+  dir.write("air-voltage.html", "old page");
+  // A folder with something in it where the table goes: no rename replaces it.
+  std::filesystem::create_directory(dir.path() / "air-voltage.csv");
+  dir.write("air-voltage.csv/kept", "");
+  const report::ReportOutcome outcome = report_of(dir.file("air-voltage.log"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.written, "");
+  const std::string head = "Impossibile scrivere la tabella " + dir.file("air-voltage.csv") + " (";
+  EXPECT_EQ(outcome.error.substr(0, head.size()), head) << outcome.error;
+  EXPECT_EQ(dir.read("air-voltage.html"), "old page");
+  EXPECT_EQ(dir.entries(), 3u);  // the log, the page, the folder: no temporary left
+}
+
 TEST(WriteWholeFile, ReplacesAnExistingFile) {
   report_test::ScratchDir dir;
   dir.write("page", "old");
