@@ -3,6 +3,7 @@
 // whichever way MAIN ends. Without arguments the program is the
 // interactive one: two questions, then the acquisition.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "Crea_log_PM10/screen_display.hpp"
 #include "Crea_log_PM10/standard_streams.hpp"
 #include "Crea_log_PM10/stream_display.hpp"
+#include "Crea_log_PM10/stream_output.hpp"
 #include "Crea_log_PM10/timer_slack.hpp"
 #include "Crea_log_PM10/version.hpp"
 #include "Crea_log_PM10/working_directory.hpp"
@@ -60,6 +62,7 @@
 namespace {
 
 constexpr int kBadCommandLine = 2;
+constexpr std::uint32_t kSettleLinesMs = 200;
 
 // The network publisher, when --mqtt asks for one: it reads the log on a
 // thread of its own from the start, and the end gives it a bounded time.
@@ -119,6 +122,9 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
                  int exit_status) {
   parts.log.retry_kept();
   parts.dialogue.console.end_on_fresh_line();
+  // Records and notices still on their way to the streams go before the
+  // end's own notices (a reader that takes nothing is not waited for long).
+  logger::settle_lines(kSettleLinesMs);
   std::fflush(nullptr);
   terminal.restore();
   parts.ports.close_all();

@@ -46,4 +46,7 @@ bool write_line(Stream stream, std::string_view line) {
   return true;
 }
 
+// Every line is written, or dropped, at once.
+void settle_lines(std::uint32_t) {}
+
 }  // namespace logger

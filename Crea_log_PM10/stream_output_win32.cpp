@@ -1,77 +1,116 @@
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Crea_log_PM10/stream_output.hpp"
 
 namespace logger {
 namespace {
 
-// A stream's handle, set once for writes that never wait: a pipe (a task's
-// streams taken by another program, a service wrapper) is switched to
-// PIPE_NOWAIT, where a write takes what fits in the pipe now and returns.
-// A file or a console takes a line at once.
-struct StreamHandle {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  // The part of a line a full pipe did not take: sent before anything
-  // else, so that a reader never gets half a line followed by another.
-  std::string unsent;
+// Bytes a stream may have waiting; a line beyond them is dropped.
+constexpr std::size_t kWaitingLimit = 64 * 1024;
+
+// Windows has no write that is sure not to wait on every kind of standard
+// handle: PIPE_NOWAIT is refused by a pipe another runtime made (Wine's
+// from its POSIX parent), and a console whose window is selecting text
+// holds every write. So a thread of the stream's own writes, blocking as
+// long as it must, and the acquisition only hands it whole lines.
+class StreamWriter {
+ public:
+  explicit StreamWriter(HANDLE handle) : handle_(handle) {
+    std::thread([this] { run(); }).detach();  // for the process's life
+  }
+
+  bool add(std::string_view bytes) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (broken_ || waiting_.size() + bytes.size() > kWaitingLimit) return false;
+    waiting_.append(bytes);
+    wake_.notify_one();
+    return true;
+  }
+
+  void settle(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    (void)idle_.wait_for(lock, limit,
+                         [this] { return broken_ || (waiting_.empty() && !writing_); });
+  }
+
+ private:
+  void run() {
+    std::string sending;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        writing_ = false;
+        idle_.notify_all();
+        wake_.wait(lock, [this] { return !waiting_.empty(); });
+        sending.swap(waiting_);
+        writing_ = true;
+      }
+      if (!write_all(sending)) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        broken_ = true;  // closed (nobody reads any more), or gone
+        waiting_.clear();
+        writing_ = false;
+        idle_.notify_all();
+        return;
+      }
+      sending.clear();
+    }
+  }
+
+  bool write_all(std::string_view bytes) const {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      const auto chunk = static_cast<DWORD>(bytes.size());
+      if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
+
+  const HANDLE handle_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::string waiting_;
+  bool writing_ = false;
+  bool broken_ = false;
 };
 
-StreamHandle& stream_handle(Stream stream) {
-  static StreamHandle handles[2];
-  static bool set[2] = {false, false};
-  const int index = stream == Stream::output ? 0 : 1;
-  StreamHandle& h = handles[index];
-  if (!set[index]) {
-    set[index] = true;
-    h.handle = GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-    if (h.handle != nullptr && h.handle != INVALID_HANDLE_VALUE &&
-        GetFileType(h.handle) == FILE_TYPE_PIPE) {
-      DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-      // Refused (a handle without the right to change it): the pipe stays
-      // a blocking one, the best there is.
-      (void)SetNamedPipeHandleState(h.handle, &mode, nullptr, nullptr);
-    }
+// Made at a stream's first line and never destroyed: its thread may be
+// held in a write when the process ends.
+StreamWriter* writer(Stream stream, bool make) {
+  static StreamWriter* writers[2] = {nullptr, nullptr};
+  StreamWriter*& w = writers[stream == Stream::output ? 0 : 1];
+  if (w == nullptr && make) {
+    const HANDLE handle =
+        GetStdHandle(stream == Stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+    w = new StreamWriter(handle);
   }
-  return h;
-}
-
-// Writes what it can of `bytes` now; what a full pipe left is returned.
-bool write_now(const StreamHandle& h, std::string_view& bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    if (!WriteFile(h.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-      return false;  // closed (ERROR_NO_DATA: nobody reads any more), or gone
-    }
-    if (written == 0) return true;  // a full pipe: the rest waits
-    bytes.remove_prefix(written);
-  }
-  return true;
+  return w;
 }
 
 }  // namespace
 
 bool write_line(Stream stream, std::string_view line) {
-  StreamHandle& h = stream_handle(stream);
-  if (h.handle == nullptr || h.handle == INVALID_HANDLE_VALUE) return false;
-  if (!h.unsent.empty()) {
-    std::string_view rest = h.unsent;
-    if (!write_now(h, rest)) return false;
-    h.unsent.erase(0, h.unsent.size() - rest.size());
-    if (!h.unsent.empty()) return false;  // still full: this line is dropped
-  }
-  static std::string buffers[2];
-  std::string& bytes = buffers[stream == Stream::output ? 0 : 1];
+  StreamWriter* w = writer(stream, true);
+  if (w == nullptr) return false;
+  static std::string bytes;
   bytes.assign(line);
   bytes += "\r\n";
-  std::string_view rest = bytes;
-  if (!write_now(h, rest)) return false;
-  if (rest.empty()) return true;
-  if (rest.size() == bytes.size()) return false;  // a full pipe took none: dropped
-  // Part of it went: the rest goes first next time, so the line is whole.
-  h.unsent.assign(rest);
-  return true;
+  return w->add(bytes);
+}
+
+void settle_lines(std::uint32_t limit_ms) {
+  for (const Stream stream : {Stream::output, Stream::error}) {
+    if (StreamWriter* w = writer(stream, false)) w->settle(std::chrono::milliseconds(limit_ms));
+  }
 }
 
 }  // namespace logger

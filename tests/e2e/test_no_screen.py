@@ -6,6 +6,7 @@ with every record written or rescued; the notices of a missing device and
 of a log that refuses writes say why. On Linux and (CREA_PLATFORM=win32) the
 Windows program under Wine."""
 
+import fcntl
 import glob
 import os
 import re
@@ -21,6 +22,7 @@ from harness import Instrument, Wine, platform, program, program_command, skip_u
 WIN32 = platform() == "win32"
 START_TIMEOUT_S = 60 if WIN32 else 15
 LINE_END = b"\r\n" if WIN32 else b"\n"
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)  # Linux's fcntl for a pipe's size
 RESCUED = re.compile(r"Attenzione: (\d+) dati non scritti su air-voltage\.log, salvati in (\S+)")
 
 
@@ -139,6 +141,33 @@ class NoScreenTest(unittest.TestCase):
                 self.assertEqual(readings(written), readings(self.shown()))
                 self.assertEqual(int(match.group(1)), len(readings(read_bytes(rescued[0]))))
                 self.assertEqual(len(self.err_lines()), 2, self.err_lines())
+
+    def test_a_pipe_nobody_reads_never_holds_the_acquisition(self):
+        # Standard output a small pipe that is never read: it is full after
+        # about 140 lines, and every record still reaches the log at once.
+        count = 300
+        sim = self.instrument("--rate", "20", "--count", str(count))
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, read_end)
+        fcntl.fcntl(write_end, F_SETPIPE_SZ, 4096)
+        env = {**os.environ, **(self.wine.env if self.wine else {})}
+        with open(self.err, "wb") as err:
+            proc = subprocess.Popen(
+                program_command("--no-screen", *self.port_args(sim), "--keep", wine=self.wine),
+                cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=write_end, stderr=err,
+                start_new_session=True,
+            )
+        os.close(write_end)
+        self.addCleanup(lambda: (proc.poll() is None and os.killpg(proc.pid, signal.SIGKILL),
+                                 proc.wait(timeout=30)))
+        # All sent (15 s at 20 a second), then the last records are due
+        # within a second of their lines.
+        wait_until(lambda: len(sent_readings(self.sent)) >= count, START_TIMEOUT_S + count / 20 + 30,
+                   f"the simulator to send {count} lines")
+        wait_until(lambda: len(readings(read_bytes(self.log))) >= count, 1.0,
+                   f"{count} records in the log within a second of the last line")
+        self.assertEqual(readings(read_bytes(self.log)), sent_readings(self.sent))
+        self.assertIsNone(proc.poll())
 
     def test_a_missing_device_is_named_with_the_reason(self):
         if WIN32:
