@@ -134,6 +134,25 @@ class EndsTest(ProgramTestCase):
         self.assertEqual(len(rescued), 1, os.listdir(self.work))
         self.assert_every_record_once(sent, moved, rescued[0])
 
+    @unittest.skipUnless(WIN32, "skipped: a console control event")
+    def test_a_control_event_without_a_screen_rescues_the_kept_records_too(self):
+        # A run without a screen that has a console (a command file started
+        # by hand): its Ctrl+C ends it as one with a screen, not by the
+        # platform's default, which would lose the kept records.
+        sim = self.instrument("--count", "30", "--rate", "20", "--wait-open", "--hold-ms", "-1")
+        run = ProgramRun(self.work, self.wine)
+        self.addCleanup(run.term.kill)
+        run.start(device=sim.device, port=2, args=("--no-screen", "--port", "2", "--renew"),
+                  wait_prompt=False)
+        moved = self.block_log(run)
+        sent = self.sent_lines(30)
+        self.seen(run, f" , {sent[-1]}")  # the last line is a record
+        os.kill(run.pid(), signal.SIGINT)
+        self.assertEqual(run.term.wait_exit(15, release_hold=False), 0)
+        rescued = glob.glob(self.path(RESCUE_GLOB))
+        self.assertEqual(len(rescued), 1, os.listdir(self.work))
+        self.assert_every_record_once(sent, moved, rescued[0])
+
     def test_an_interruption_or_signal_writes_the_kept_records_when_it_can(self):
         ends = [("Alt+C", lambda run: run.term.send_keys("M-c"), 0)]
         if not WIN32:
