@@ -1,4 +1,12 @@
 @echo off
+setlocal
+rem Read as UTF-8 from the next line on (the file is saved so, as Notepad
+rem saves by default): a folder with accents or in another script set below
+rem is the folder it names, where cmd would read the console's code page.
+rem The code page is put back at the end, for a console started by hand.
+rem The folder given as the argument needs none of this: it comes in UTF-16.
+for /f "tokens=2 delims=:." %%C in ('chcp') do set /a "CREA_OLD_CP=%%C" >NUL 2>NUL
+chcp 65001 >NUL 2>NUL
 rem Starts Crea_log_PM10 for an unattended station, without a screen
 rem (--no-screen): in the folder of the log (a scheduled task starts in
 rem C:\Windows\System32 otherwise), on the port below, keeping the old log.
@@ -25,7 +33,6 @@ rem Remove it with: Unregister-ScheduledTask -TaskName 'Crea_log_PM10'
 rem
 rem CREA_LOG_PROGRAM, when set, is run instead of the Crea_log_PM10.exe beside
 rem this file.
-setlocal
 set "PORT=1"
 set "LOG_FOLDER=%USERPROFILE%\Crea_log_PM10"
 set "PROGRAM=%~dp0Crea_log_PM10.exe"
@@ -40,8 +47,13 @@ rem Compared rather than taken from cd's status, which Wine's cmd gets wrong;
 rem goto rather than a block, which a ")" in the folder's name would end.
 if /i "%CD%"=="%LOG_FOLDER%" goto run
 echo Impossibile aprire la cartella del log: %LOG_FOLDER%
-exit /b 1
+set "STATUS=1"
+goto end
 
 :run
 "%PROGRAM%" --no-screen --port %PORT% --keep >NUL 2>>"crea-log-pm10-avvisi.txt"
-exit /b %ERRORLEVEL%
+set "STATUS=%ERRORLEVEL%"
+
+:end
+if defined CREA_OLD_CP chcp %CREA_OLD_CP% >NUL 2>NUL
+exit /b %STATUS%

@@ -86,6 +86,16 @@ class WindowsCommandTest(unittest.TestCase):
             env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120,
         )
 
+    def test_a_folder_given_as_the_argument_may_have_any_letters(self):
+        # The task's argument reaches cmd in UTF-16, whatever its code page.
+        for name in ("Città", "Ωmega"):
+            with self.subTest(folder=name):
+                folder = os.path.join(self.work, name)
+                result = self._run(folder)
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+                with open(os.path.join(folder, "options.txt")) as f:
+                    self.assertEqual(f.read().strip(), "--no-screen --port 1 --keep")
+
     def test_the_program_starts_in_the_log_folder_without_a_screen(self):
         folder = os.path.join(self.work, "dati (x86) log")  # made when missing
         for run in (1, 2):
