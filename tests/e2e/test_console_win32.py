@@ -110,20 +110,17 @@ class ConsoleWindowUnderWine(unittest.TestCase):
     def test_a_text_for_the_console_shows_its_accented_letters(self):
         self.start("text", "facts.txt")
         self.assertEqual(self.term.wait_exit(60), 0)
-        acp, console_cp = self.facts()["codepages"].split()
+        # UTF-8 inside, whatever the ANSI and the console's code pages are.
         rows = self.term.capture()
         shown = any("Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log" in row for row in rows)
-        if acp == console_cp and not shown:
-            self.skipTest(f"the console reads bytes in the ANSI code page ({acp}) here")
-        self.assertTrue(shown, rows)
+        self.assertTrue(shown, (rows, self.facts()["codepages"]))
 
     def test_the_same_text_to_a_file_keeps_its_bytes(self):
         self.start("text", "facts.txt", redirect=" 2>err.txt")
         self.assertEqual(self.term.wait_exit(60), 0)
         with open(os.path.join(self.work, "err.txt"), "rb") as f:
             data = f.read()
-        acp = int(self.facts()["codepages"].split()[0])
-        wanted = "Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log\r\n".encode(f"cp{acp}" if acp != 65001 else "utf-8")
+        wanted = "Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log\r\n".encode("utf-8")
         self.assertEqual(data, wanted)
 
 

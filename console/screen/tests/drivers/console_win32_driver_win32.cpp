@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
   if (mode == "text" && argc == 3) {
     terminal->restore();
     const std::wstring line = L"Dati salvati in C:\\Users\\Nicol\u00f2\\salvati.log\n";
-    std::string ansi(line.size() * 4, '\0');
-    ansi.resize(static_cast<std::size_t>(
-        WideCharToMultiByte(CP_ACP, 0, line.data(), static_cast<int>(line.size()), ansi.data(),
-                            static_cast<int>(ansi.size()), nullptr, nullptr)));
-    console::write_error_text(ansi);
+    std::string utf8(line.size() * 4, '\0');  // the program's one encoding
+    utf8.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, nullptr)));
+    console::write_error_text(utf8);
     std::FILE* facts = std::fopen(argv[2], "w");
     if (facts == nullptr) return 2;
     std::fprintf(facts, "codepages %u %u\n", GetACP(), GetConsoleOutputCP());
