@@ -135,8 +135,10 @@ class MetricsTest(MetricsCase):
             self.assertEqual(values["crea_log_info"], 1)
             self.assertEqual(values["crea_log_up"], 1)
             self.assertIn(f'port="COM{PORT}"', labels["crea_log_info"])
-            # Without --mqtt the station is the computer's name, on every series.
-            self.assertIn(f'station="{socket.gethostname()}"', labels["crea_log_records_total"])
+            # Without --mqtt the station is the computer's name, on every series
+            # (Windows gives it in capitals).
+            self.assertIn(f'station="{socket.gethostname()}"'.lower(),
+                          labels["crea_log_records_total"].lower())
             self.assertRegex(labels["crea_log_info"], r'version="\d+\.\d+\.\d+')
 
             # The port goes away: the file says so within a few seconds.
