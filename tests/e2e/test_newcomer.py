@@ -69,6 +69,27 @@ class NewcomerTest(unittest.TestCase):
         self.assertIn("please install libmosquitto-dev first (as root: apt-get install "
                       "libmosquitto-dev)", done.stderr)
 
+    def test_the_gnuplot_line_leaves_out_a_cut_last_line(self):
+        skip_unless("gnuplot")
+        line = next(l for l in self.docs.splitlines() if l.startswith("gnuplot -e "))
+        self.assertIn("set output 'air-voltage.png'", line)
+        with open(os.path.join(self.tmp, "air-voltage.log"), "wb") as f:
+            f.write(b"2020-02-12 14:26:06 , 42.00\r\n2020-02-12 14:26:07 , ***********************\r\n"
+                    b"2020-02-12 14:26:08 , -5.25\r\n2020-02-12 14:26:09 , 4")
+        # The documented plot, into a table of its points instead of the picture.
+        tabled = line.replace("set terminal png size 1200,500; set output 'air-voltage.png';",
+                              "set table 'points.txt';")
+        self.assertNotEqual(tabled, line)
+        done = subprocess.run(["bash", "-c", tabled], cwd=self.tmp, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(self.tmp, "points.txt")) as f:
+            points = [l.split('"')[-1].split()[0] for l in f if l.startswith('"')]
+        self.assertEqual(points, ["42", "NaN", "-5.25"])  # no point of the cut line "4"
+        # And the line as written draws its picture.
+        self.run_line(f"cd {self.tmp} && {line}", timeout=60)
+        self.assertGreater(os.path.getsize(os.path.join(self.tmp, "air-voltage.png")), 0)
+
     def test_the_documented_set_up(self):
         skip_unless("cmake", "systemd-analyze", "promtool", "prometheus-node-exporter",
                     "mosquitto", "mosquitto_sub", "setpriv")
