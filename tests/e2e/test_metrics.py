@@ -92,13 +92,10 @@ class MetricsCase(ProgramTestCase):
 class MetricsTest(MetricsCase):
     def test_node_exporter_reads_the_station_state(self):
         skip_unless("prometheus-node-exporter", "promtool")
-        user = self.exporter_user()
         folder = os.path.join(self.work, "textfile")
         os.makedirs(folder)
-        for up in (self.scratch, self.work, folder):  # the folder's way open to the collector
-            os.chmod(up, 0o755)
         metrics = os.path.join(folder, "crea_log.prom")
-        url = self.start_node_exporter(folder, user)
+        url = self.start_node_exporter(folder)
         sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
         sim.start()
         self.addCleanup(sim.stop)
@@ -201,6 +198,28 @@ class HeadlessMetricsTest(MetricsCase):
     def counted(self, at_least):
         wait_until(lambda: samples(self.file_text(self.metrics))[0].get("crea_log_records_total", 0)
                    >= at_least, START_TIMEOUT_S, f"{at_least} records in the metrics file")
+
+    def test_node_exporter_as_a_user_of_its_own_reads_the_file_under_the_service_umask(self):
+        skip_unless("prometheus-node-exporter")
+        user = self.exporter_user()
+        for up in (self.scratch, self.work, self.folder):  # the folder's way open to the collector
+            os.chmod(up, 0o755)
+        url = self.start_node_exporter(self.folder, user)
+        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
+        sim.start()
+        self.addCleanup(sim.stop)
+        # The shipped unit's umask, which alone would leave the file 0640.
+        before = os.umask(0o027)
+        try:
+            self.start_headless(sim.device)
+        finally:
+            os.umask(before)
+        self.counted(1)
+        self.assertEqual(os.stat(self.metrics).st_mode & 0o777, 0o644)
+        scraped = wait_until(lambda: (t := self.scrape(url)) and "crea_log_up" in t and t, 20,
+                             "node_exporter serving the file")
+        self.assertRegex(scraped, r"(?m)^node_textfile_scrape_error 0$")
+        self.assertRegex(scraped, r'(?m)^crea_log_up\{[^}]*\} 1$')
 
     def test_a_stopped_station_an_odd_device_path_and_a_second_writer(self):
         skip_unless("prometheus-node-exporter")
