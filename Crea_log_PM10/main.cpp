@@ -115,8 +115,8 @@ void tell_late_notices(logger::FlowParts& parts) {
 // port still open is closed; what the log still could not take goes to a
 // rescue file, and the operator reads where.
 int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network& network,
-                 console::OutsideEnd& outside,
-                 std::unique_ptr<metrics::MetricsWriter>& metrics_writer, int exit_status) {
+                 console::OutsideEnd& outside, metrics::MetricsWriter* metrics_writer,
+                 int exit_status) {
   parts.log.retry_kept();
   parts.dialogue.console.end_on_fresh_line();
   std::fflush(nullptr);
@@ -132,8 +132,8 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   // the log, which nothing writes any more.
   network.finish();
   // The state at the end, in a bounded time: a writer stuck on its medium
-  // still uses what it owns, and is left to the process's end.
-  if (metrics_writer && !metrics_writer->stop()) (void)metrics_writer.release();
+  // is left to the process's end.
+  if (metrics_writer != nullptr) (void)metrics_writer->stop();
   tell_late_notices(parts);
   std::fflush(nullptr);
   // Everything is written or rescued: a Windows control handler holding the
@@ -229,18 +229,19 @@ int acquire(const logger::Options& options,
   parts.station = &station;
   parts.display = &display;
   network.start(log);
-  std::unique_ptr<metrics::MetricsWriter> metrics_writer;
+  std::optional<metrics::MetricsWriter> metrics_writer;
   if (options.metrics_file) {
     // The station as the metrics name it: the publisher's name with --mqtt,
     // the computer's otherwise.
     std::string station_name =
         network_settings ? network_settings->station : publisher::host_name();
-    metrics_writer = std::make_unique<metrics::MetricsWriter>(
-        station, *options.metrics_file, std::move(station_name), metrics::replace_file);
+    metrics_writer.emplace(station, *options.metrics_file, std::move(station_name),
+                           metrics::replace_file);
     metrics_writer->start();
   }
 
-  const int status = end_sequence(parts, *terminal, network, outside, metrics_writer, run(parts));
+  const int status = end_sequence(parts, *terminal, network, outside,
+                                  metrics_writer ? &*metrics_writer : nullptr, run(parts));
   // Ended by a signal: end by it too, so that the parent sees 128 + its
   // number, as for any program the signal ends.
   if (const int signal_number = outside.signal_number()) {
