@@ -43,6 +43,7 @@
 #include "console/screen/error_text.hpp"
 #include "console/screen/no_terminal.hpp"
 #include "console/screen/terminal.hpp"
+#include "metrics/metrics_claim.hpp"
 #include "metrics/metrics_file.hpp"
 #include "metrics/metrics_writer.hpp"
 #include "publisher/client_library.hpp"
@@ -137,7 +138,9 @@ int end_sequence(logger::FlowParts& parts, console::Terminal& terminal, Network&
   // rescued: a closed window's grace is short, and the publisher sends from
   // the log, which nothing writes any more.
   network.finish();
-  if (metrics_writer != nullptr) metrics_writer->stop();  // the state at the end
+  // The state at the end, in a bounded time: a writer stuck on its medium
+  // is left to the process's end.
+  if (metrics_writer != nullptr) (void)metrics_writer->stop();
   tell_late_notices(parts);
   std::fflush(nullptr);
   // Everything is written or rescued: a Windows control handler holding the
@@ -235,7 +238,12 @@ int acquire(const logger::Options& options,
   network.start(log);
   std::optional<metrics::MetricsWriter> metrics_writer;
   if (options.metrics_file) {
-    metrics_writer.emplace(station, *options.metrics_file, metrics::replace_file);
+    // The station as the metrics name it: the publisher's name with --mqtt,
+    // the computer's otherwise.
+    std::string station_name =
+        network_settings ? network_settings->station : publisher::host_name();
+    metrics_writer.emplace(station, *options.metrics_file, std::move(station_name),
+                           metrics::replace_file);
     metrics_writer->start();
   }
 
@@ -296,6 +304,13 @@ int main(int argc, char** argv) {
     // station without it hears so at once, not at the first connection.
     if (const auto* missing = std::get_if<std::string>(&publisher::system_client_library())) {
       console::write_error_text(*missing + "\n");
+      return kBadCommandLine;
+    }
+  }
+  // A metrics file another running program writes is refused here too.
+  if (options.metrics_file) {
+    if (const auto refusal = metrics::metrics_file_refusal(*options.metrics_file)) {
+      console::write_error_text(*refusal + "\n");
       return kBadCommandLine;
     }
   }

@@ -2,23 +2,13 @@
 
 #include "io/replace_file_win32.hpp"
 #include "metrics/metrics_file.hpp"
+#include "metrics/wide_text_win32.hpp"
 
 namespace metrics {
 namespace {
 
 errors::SystemError failure(const std::string& what) {
   return errors::SystemError{what, static_cast<std::uint32_t>(GetLastError())};
-}
-
-std::wstring wide(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
-                        size);
-  }
-  return result;
 }
 
 }  // namespace

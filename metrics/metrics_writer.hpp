@@ -5,16 +5,15 @@
 // (write_schedule.hpp); a failure is told once, through the station's
 // notices, and so is the first write that works again.
 
-#include <condition_variable>
+#include <chrono>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "errors/system_error.hpp"
-#include "metrics/write_schedule.hpp"
 #include "station/station_state.hpp"
 
 namespace metrics {
@@ -29,30 +28,28 @@ std::string metrics_written_again_notice(std::string_view path);
 
 class MetricsWriter {
  public:
-  MetricsWriter(station::StationState& state, std::string path, ReplaceFile replace);
+  // The time stop() gives the thread's last write: a medium that hangs (a
+  // network folder gone, a FIFO where the temporary file goes) must not hold
+  // up the end, whose records are written or rescued by then.
+  static constexpr std::chrono::milliseconds kEndBound{1000};
+
+  MetricsWriter(station::StationState& state, std::string path, std::string station_name,
+                ReplaceFile replace);
   ~MetricsWriter();
   MetricsWriter(const MetricsWriter&) = delete;
   MetricsWriter& operator=(const MetricsWriter&) = delete;
 
   // Starts the thread, which writes the first file at once.
   void start();
-  // Ends the thread and writes the state once more, as it is at the end
-  // (on the caller's thread: by then every record is written or rescued).
-  void stop();
+  // Asks the thread for its last write, the state as it is at the end and
+  // crea_log_up 0, and waits for it at most `bound`. False when the thread
+  // did not end in time: it is left to the process's end (what it uses is
+  // its own, so this object may go).
+  bool stop(std::chrono::milliseconds bound = kEndBound);
 
  private:
-  void run();
-  void write_now();
-
-  station::StationState& state_;
-  std::string path_;
-  ReplaceFile replace_;
-  WriteSchedule schedule_;
-  bool failing_ = false;
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;  // under mutex_
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

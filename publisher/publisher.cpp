@@ -4,13 +4,13 @@
 #include <deque>
 #include <utility>
 
-#include "metrics/quiet_thread.hpp"
 #include "publisher/broker_link.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/outbox.hpp"
 #include "publisher/outbox_storage.hpp"
 #include "publisher/reading_message.hpp"
 #include "publisher/time_zone.hpp"
+#include "threads/quiet_thread.hpp"
 
 namespace publisher {
 namespace {
@@ -371,7 +371,7 @@ Publisher::~Publisher() {
 
 void Publisher::start() {
   // No signal on this thread: the ending signals must wake the acquisition.
-  thread_ = metrics::start_quiet_thread([this] {
+  thread_ = threads::start_quiet_thread([this] {
     worker_->run();
     std::lock_guard lock(mutex_);
     ended_flag_ = true;

@@ -152,7 +152,7 @@ void append_axes(std::string& out, double width, const std::vector<AxisMark>& ma
     append_coordinate(out, scale.y(value));
     out += "\"/><text class=\"asse-y\" x=\"" + std::to_string(kChartLeft - 6) + "\" y=\"";
     append_coordinate(out, scale.y(value) + 4.0);
-    out += "\">" + tick_text(value, axis.step) + "</text>";
+    out += "\">" + italian_number(tick_text(value, axis.step)) + "</text>";
   }
   if (axis.low < 0.0 && axis.high > 0.0) {
     out += "<line class=\"zero\" x1=\"" + std::to_string(kChartLeft) + "\" x2=\"";

@@ -69,9 +69,9 @@ void append_daily_table(std::string& out, const LogSummary& summary) {
       out += "<tr><td>" + date_text(day) + "</td>";
     }
     append_cell(out, count_text(d.records), true);
-    append_cell(out, reading_text(d.mean()), true);
-    append_cell(out, reading_text(d.min), true);
-    append_cell(out, reading_text(d.max), true);
+    append_cell(out, italian_number(reading_text(d.mean())), true);
+    append_cell(out, italian_number(reading_text(d.min)), true);
+    append_cell(out, italian_number(reading_text(d.max)), true);
     append_cell(out, clock_text(d.first_second), true);
     append_cell(out, clock_text(d.last_second), true);
     append_cell(out, d.records > 1 ? clock_text(d.longest_gap) : "—", true);

@@ -99,6 +99,37 @@ std::string reading_text(double value) {
   return text;
 }
 
+std::string italian_number(std::string_view plain) {
+  const std::size_t sign = !plain.empty() && plain.front() == '-' ? 1 : 0;
+  std::size_t digits_end = sign;
+  while (digits_end < plain.size() && plain[digits_end] >= '0' && plain[digits_end] <= '9') {
+    ++digits_end;
+  }
+  const std::string_view rest = plain.substr(digits_end);
+  const bool fraction = !rest.empty() && rest.front() == '.';
+  const bool plain_number =
+      digits_end > sign && (rest.empty() || fraction) &&
+      rest.find_first_not_of("0123456789", fraction ? 1 : 0) == std::string_view::npos;
+  if (!plain_number) {
+    std::string text(plain);
+    for (char& c : text) {
+      if (c == '.') c = ',';  // "1.5e+20": the comma all the same
+    }
+    return text;
+  }
+  std::string text(plain.substr(0, sign));
+  const std::size_t whole = digits_end - sign;
+  for (std::size_t i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) text += '.';
+    text += plain[sign + i];
+  }
+  if (fraction) {
+    text += ',';
+    text += rest.substr(1);
+  }
+  return text;
+}
+
 void append_coordinate(std::string& out, double value) {
   const double tenths = std::round(value * 10.0);
   const long long whole = static_cast<long long>(tenths) / 10;

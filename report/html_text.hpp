@@ -17,6 +17,12 @@ std::string escaped(std::string_view text);
 // large values ("100000000000000000000.00").
 std::string reading_text(double value);
 
+// A number the log or the chart writes the C way ("-1234.50", "2.5")
+// as Italian writes it on the page: a decimal comma and a dot between
+// thousands ("-1.234,50", "2,5"), as the CSV's comma; a text that is no
+// plain number (the asterisks of a reading too wide) stays as it is.
+std::string italian_number(std::string_view plain);
+
 // A coordinate of the chart with at most one decimal ("12", "12.5").
 void append_coordinate(std::string& out, double value);
 

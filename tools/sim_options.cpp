@@ -1,5 +1,6 @@
 #include "tools/sim_options.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -34,10 +35,30 @@ bool to_int(std::string_view text, std::int64_t& out) {
   if (text.empty()) return false;
   std::string s(text);
   char* end = nullptr;
+  errno = 0;
   long long v = std::strtoll(s.c_str(), &end, 10);
-  if (*end != '\0') return false;
+  // strtoll gives the nearest end of the range for a number beyond it: a
+  // value that is not the one asked for is refused, never sent.
+  if (*end != '\0' || errno == ERANGE) return false;
   out = v;
   return true;
+}
+
+// Whether a whole number of a --values pattern lies beyond what the
+// simulator can send, for a line that says so.
+bool out_of_range(std::string_view pattern) {
+  std::size_t start = pattern.find(':');
+  while (start != std::string_view::npos) {
+    const std::size_t next = pattern.find(':', start + 1);
+    const std::string field(pattern.substr(
+        start + 1, next == std::string_view::npos ? std::string_view::npos : next - start - 1));
+    char* end = nullptr;
+    errno = 0;
+    (void)std::strtoll(field.c_str(), &end, 10);
+    if (!field.empty() && *end == '\0' && errno == ERANGE) return true;
+    start = next;
+  }
+  return false;
 }
 
 bool to_double(std::string_view text, double& out) {
@@ -156,7 +177,12 @@ std::optional<Options> parse_options(int argc, char** argv, bool& help) {
     if (parse_flag(name, o)) continue;
     if (!is_valued_option(name)) return fail("unknown option");
     if (i + 1 >= argc) return fail("needs a value");
-    if (!parse_valued(name, argv[++i], o)) return fail("bad value");
+    const std::string_view value = argv[++i];
+    if (name == "--values" && out_of_range(value)) {
+      return fail(
+          "value out of range (whole numbers from -9223372036854775808 to 9223372036854775807)");
+    }
+    if (!parse_valued(name, value, o)) return fail("bad value");
   }
   if (o.raw_stdin && !o.from_stdin) {
     std::fprintf(stderr, "instrument_sim: --raw needs --stdin\n%s", usage_text);

@@ -22,6 +22,24 @@ TEST(ReadingText, TwoDecimalsExactForLargeValues) {
   EXPECT_EQ(report::reading_text(1e20), "100000000000000000000.00");
 }
 
+TEST(ItalianNumber, ADecimalCommaAndADotBetweenThousands) {
+  const struct {
+    const char* plain;
+    const char* italian;
+  } cases[] = {
+      {"44.89", "44,89"},
+      {"-5.00", "-5,00"},
+      {"22440", "22.440"},
+      {"0.02", "0,02"},
+      {"-1234.50", "-1.234,50"},
+      {"100000000000000000000.00", "100.000.000.000.000.000.000,00"},
+      {"999.5", "999,5"},
+      {"1.5e+20", "1,5e+20"},
+      {"***********************", "***********************"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report::italian_number(c.plain), c.italian) << c.plain;
+}
+
 TEST(ClockAndCountText, ItalianForms) {
   EXPECT_EQ(report::clock_text(0), "00:00:00");
   EXPECT_EQ(report::clock_text(86399), "23:59:59");

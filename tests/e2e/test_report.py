@@ -283,10 +283,11 @@ class ReportTest(unittest.TestCase):
             values = [v for _, v in mine]
             gap = max(b - a for a, b in zip(seconds, seconds[1:]))
             clock = lambda s: f"{s // 3600:02d}:{s // 60 % 60:02d}:{s % 60:02d}"  # noqa: E731
+            italian = lambda v: f"{v:,.2f}".translate(str.maketrans(",.", ".,"))  # noqa: E731
             self.assertEqual(row, [
-                f"2020-02-{day}", str(len(mine)), f"{sum(values) / len(values):.2f}",
-                f"{min(values):.2f}", f"{max(values):.2f}", clock(seconds[0]), clock(seconds[-1]),
-                clock(gap),
+                f"2020-02-{day}", f"{len(mine):,}".replace(",", "."),
+                italian(sum(values) / len(values)), italian(min(values)), italian(max(values)),
+                clock(seconds[0]), clock(seconds[-1]), clock(gap),
             ])
 
         # Each day's chart: one piece of line per run of records, broken by

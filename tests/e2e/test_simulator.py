@@ -165,6 +165,16 @@ class SimulatorTest(unittest.TestCase):
                 run = subprocess.run([harness.simulator(), *options], capture_output=True, timeout=10)
                 self.assertEqual(run.returncode, 2)
                 self.assertIn(b"usage:", run.stderr)
+        # A value beyond what it can send is refused, not sent as the
+        # nearest one.
+        for pattern in ("const:9223372036854775808", "const:-99999999999999999999",
+                        "seq:99999999999999999999", "random:0:9223372036854775808"):
+            with self.subTest(pattern=pattern):
+                run = subprocess.run([harness.simulator(), "--values", pattern, "--count", "1"],
+                                     capture_output=True, timeout=10)
+                self.assertEqual(run.returncode, 2)
+                self.assertTrue(run.stderr.startswith(b"instrument_sim: --values: value out of range"),
+                                run.stderr)
 
 
 if __name__ == "__main__":

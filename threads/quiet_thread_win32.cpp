@@ -1,7 +1,7 @@
-#include "metrics/quiet_thread.hpp"
+#include "threads/quiet_thread.hpp"
 
-namespace metrics {
+namespace threads {
 
 std::thread start_quiet_thread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-}  // namespace metrics
+}  // namespace threads
