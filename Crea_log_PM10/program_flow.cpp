@@ -14,7 +14,6 @@
 #include "console/answers/answers.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
-#include "serial/device.hpp"
 #include "serial/port_list.hpp"
 #include "serial/wait_source.hpp"
 #include "values/date_style.hpp"
