@@ -13,6 +13,10 @@ namespace {
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint32_t kRetryPeriodMs = 1000;
+// The most bytes one call reads once asked to stop: more than a port's input
+// buffer holds (a terminal driver's is 4 KiB), so that an instrument that
+// never pauses cannot hold the end off.
+constexpr std::size_t kBytesAtEndBound = 8192;
 
 bool accepted(std::uint8_t byte) {
   return (byte >= '0' && byte <= '9') || byte == kCarriageReturn || byte == kLineFeed ||
@@ -41,21 +45,34 @@ class Reader {
     // read is dropped, and the line after it too: the gap can be anywhere up
     // to the moment the loss was noticed, which is after the read.
     bool skipping = false;
+    // Once asked to stop, the bytes the port already holds are still read,
+    // at once and without a wait, so that a line the instrument sent whole
+    // before the end is not lost with the end; what is not there now is not
+    // waited for. The line begun before the stop goes on with them.
+    bool ending = false;
+    std::size_t taken_at_end = 0;
     for (;;) {
       events_.statement(statement::reader_receive);
-      if (events_.should_stop()) return std::nullopt;
-      const std::uint32_t started = clock_.milliseconds();
-      if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
-        const std::int32_t code = ports_.entry(port_)->error_code;
-        if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was
-        const bool timed_out = code == serial::kErrorTimeout;
-        // No spinning on a receive that failed at once: wait out its second.
-        wait_rest_of_period(started);
-        if (!timed_out) {
-          line.clear();  // the rest of that line is lost with the port
-          if (!recover(true)) return std::nullopt;
+      if (!ending && events_.should_stop()) ending = true;
+      if (ending) {
+        // Nothing more there (or the port failed): the line begun is dropped.
+        if (taken_at_end == kBytesAtEndBound) return std::nullopt;
+        ++taken_at_end;
+        if (ports_.receive(port_, slot, 1, 0) < 1) return std::nullopt;
+      } else {
+        const std::uint32_t started = clock_.milliseconds();
+        if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
+          const std::int32_t code = ports_.entry(port_)->error_code;
+          if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was
+          const bool timed_out = code == serial::kErrorTimeout;
+          // No spinning on a receive that failed at once: wait out its second.
+          wait_rest_of_period(started);
+          if (!timed_out) {
+            line.clear();  // the rest of that line is lost with the port
+            if (!recover(true)) return std::nullopt;
+          }
+          continue;  // nothing arrived: the slot's old byte is not taken again
         }
-        continue;  // nothing arrived: the slot's old byte is not taken again
       }
 
       events_.statement(statement::reader_byte_came);

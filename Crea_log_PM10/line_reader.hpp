@@ -18,7 +18,9 @@
 //  - when the device reports bytes lost (an overrun, a framing or parity
 //    error), drops the line in progress and the rest of it up to its line
 //    end: a gap inside a line never joins two readings into one;
-//  - after a minute without the port, names the ports present now, once.
+//  - after a minute without the port, names the ports present now, once;
+//  - once asked to stop, still reads at once, without a wait, what the port
+//    already holds: a line completed by those bytes is returned.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +47,8 @@ class ReaderEvents {
  public:
   virtual ~ReaderEvents() = default;
   // Called before every receive and once a second while the port is away:
-  // the caller looks at the keyboard; true stops the reader at once.
+  // the caller looks at the keyboard; true stops the reader's waiting at
+  // once (only what the port already holds is read after it).
   virtual bool should_stop() = 0;
   // A line for the screen (the port notices).
   virtual void notice(std::string_view line) = 0;
@@ -87,7 +90,9 @@ struct ReaderSetup {
 errors::SystemError port_failure(const serial::PortEntry* entry, const std::string& device);
 
 // The value of the next complete line by the text-to-number rule, or no value
-// when events.should_stop() asked to stop.
+// when events.should_stop() asked to stop and the bytes the port held then
+// completed no line. Called again after a stop, it asks should_stop() once
+// more and returns the next line already held, if any.
 std::optional<values::Number> LEGGEDASERIALE(serial::PortTable& ports, values::Clock& clock,
                                              std::int32_t port, const ReaderSetup& setup,
                                              ReaderEvents& events);

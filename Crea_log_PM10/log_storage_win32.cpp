@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "clocks/system_clock.hpp"
+
 namespace logger {
 namespace win32 {
 
@@ -217,7 +219,7 @@ std::unique_ptr<LogStorage> win32::make_log_storage(values::Clock& clock) {
 }
 
 std::unique_ptr<LogStorage> make_system_log_storage() {
-  return std::make_unique<Win32LogStorage>(values::make_system_clock());
+  return std::make_unique<Win32LogStorage>(clocks::make_system_clock());
 }
 
 }  // namespace logger

@@ -28,6 +28,7 @@
 #include "Crea_log_PM10/timer_slack.hpp"
 #include "Crea_log_PM10/version.hpp"
 #include "Crea_log_PM10/working_directory.hpp"
+#include "clocks/system_clock.hpp"
 #include "console/answers/dialogue.hpp"
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keyboard.hpp"
@@ -214,7 +215,7 @@ int acquire(const logger::Options& options,
   static console::OutsideEnd outside;
   console::install_interruption_handlers(break_flag, outside);
 
-  const auto clock = values::make_system_clock();
+  const auto clock = clocks::make_system_clock();
   const std::unique_ptr<console::InputDevice> input =
       options.no_screen ? std::make_unique<console::NoInputDevice>()
                         : console::make_console_input_device(*terminal, *clock);
@@ -282,7 +283,7 @@ int main(int argc, char** argv) {
       return 0;
     case logger::Action::report: {
       const report::ReportOutcome outcome = report::write_report(
-          {options.report_log, options.report_output, values::make_system_clock()->local_now()});
+          {options.report_log, options.report_output, clocks::make_system_clock()->local_now()});
       console::write_output_text(outcome.written);
       console::write_error_text(outcome.error);
       return outcome.status;

@@ -14,7 +14,6 @@
 #include "console/answers/answers.hpp"
 #include "console/keyboard/keys.hpp"
 #include "console/lifetime/cancellation.hpp"
-#include "serial/device.hpp"
 #include "serial/port_list.hpp"
 #include "serial/wait_source.hpp"
 #include "values/date_style.hpp"
@@ -31,6 +30,10 @@ constexpr std::int32_t kBaud = 9600;
 constexpr std::string_view kParity = "N";
 constexpr std::int32_t kDataBits = 8;
 constexpr std::int32_t kStopBits = 1;
+// The most records made once the end is asked: the lines of a full input
+// buffer of the port (two bytes at least each), so that an instrument that
+// never pauses cannot hold the end off.
+constexpr std::size_t kRecordsAtEndBound = 4096;
 
 // The lines that parts on threads of their own (the network publisher, the
 // metrics writer) left in the station's state, shown on the flow's thread.
@@ -150,11 +153,10 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
     dialogue_.console.show();
   }
 
-  // After a record: the next wait looks at the keys.
-  bool ends_after_record() { return ended(); }
+  // Esc, an interruption key or an outside end asked the acquisition to end.
+  bool ended() const { return esc_ended_ || dialogue_.end.requested(); }
 
  private:
-  bool ended() const { return esc_ended_ || dialogue_.end.requested(); }
   bool look() {
     if (esc_ends(dialogue_, display_, log_, gate_)) esc_ended_ = true;
     return ended();
@@ -269,46 +271,53 @@ class Flow {
     }
   }
 
+  // Once the end is asked (Esc, an interruption key, a signal, a closed
+  // window) the lines the port already holds are still read, at once, and
+  // become records with the time they are read, before the flow leaves for
+  // the end sequence: a line the instrument sent whole just before the end
+  // is not lost with it. So the statements here are only marked, and the
+  // reader's stop says when to leave.
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
     FlowReaderEvents events(parts_, display_, esc_gate_, station_, title_);
     const auto end_requested = [this] { return end_.requested(); };
-    for (;;) {
-      at(statement::window_start);
+    for (std::size_t records_at_end = 0; records_at_end < kRecordsAtEndBound;) {
+      levels_.set_statement(statement::window_start);
       values::Number window_sum = values::Number::of_whole(0);
       for (std::int64_t line = 0; line < kWindowSize; ++line) {
-        at(statement::read_line);
+        levels_.set_statement(statement::read_line);
         std::optional<values::Number> value;
         {
           console::ScopedCallLevel reader_level(levels_, "LEGGEDASERIALE", kModule);
           value = LEGGEDASERIALE(parts_.ports, clock, port, reader_setup_, events);
         }
-        end_if_requested();
-        // Esc while a line was awaited: the partial line makes no record.
-        if (!value) return;
-        at(statement::add_to_window);
+        // Stopped with no whole line left: the partial one makes no record.
+        if (!value) {
+          end_if_requested();
+          return;
+        }
+        levels_.set_statement(statement::add_to_window);
         window_sum = values::add(window_sum, *value);
-        at(statement::pause_after_line);
-        values::pause(kPauseMs, clock, milliseconds_, end_requested);
+        levels_.set_statement(statement::pause_after_line);
+        if (!events.ended()) values::pause(kPauseMs, clock, milliseconds_, end_requested);
       }
-      at(statement::divide_window);
+      levels_.set_statement(statement::divide_window);
       const double reading = values::divide(window_sum, kWindowSize);
-      at(statement::make_record);
+      levels_.set_statement(statement::make_record);
       const values::CivilTime now = clock.local_now();  // one reading for record and state
       const std::string record = record_text(style_, now, reading);
-      at(statement::show_record);
+      levels_.set_statement(statement::show_record);
       display_.record(record);
-      at(statement::append_record);
+      levels_.set_statement(statement::append_record);
       parts_.log.append(record);
       esc_gate_.log_written(parts_.log);
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
       show_station_notices(station_, display_);
       title_.refresh(clock.milliseconds());
-      end_if_requested();
-      if (events.ends_after_record()) return;
-      end_if_requested();
+      if (events.ended()) ++records_at_end;
     }
+    end_if_requested();
   }
 
   FlowParts& parts_;

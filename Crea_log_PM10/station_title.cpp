@@ -1,28 +1,18 @@
 #include "Crea_log_PM10/station_title.hpp"
 
 #include "Crea_log_PM10/version.hpp"
+#include "values/date_time_text.hpp"
 
 namespace logger {
-namespace {
-
-void two_digits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
-}
-
-}  // namespace
 
 std::string station_title(const station::Snapshot& s) {
   if (s.port.empty()) return {};
   std::string text = std::string(kProgramName) + " " + s.port + ": " +
                      std::to_string(s.records_total) + (s.records_total == 1 ? " dato" : " dati");
   if (s.last_record_local) {
+    // The time as the record itself shows it.
     text += ", ultimo alle ";
-    two_digits(text, s.last_record_local->hour);
-    text += ':';
-    two_digits(text, s.last_record_local->minute);
-    text += ':';
-    two_digits(text, s.last_record_local->second);
+    text += values::time_text(*s.last_record_local);
   }
   std::string warnings;
   if (!s.port_up) warnings = "porta non disponibile";

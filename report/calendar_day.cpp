@@ -1,22 +1,12 @@
 #include "report/calendar_day.hpp"
 
 #include "values/decimal_digits.hpp"
+#include "values/log_line_format.hpp"
 
 namespace report {
-namespace {
-
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
-}
-
-}  // namespace
 
 bool valid_date(const CivilDate& date) {
-  return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
-         date.day <= days_in_month(date.year, date.month);
+  return values::log_line::date_exists(date.year, date.month, date.day);
 }
 
 // The usual era arithmetic: 400-year eras of 146097 days, years starting in

@@ -41,10 +41,7 @@ std::string round_trip_text(double value) {
 }
 
 std::string time_text(std::int64_t time) {
-  const std::int64_t day =
-      time >= 0 ? time / kSecondsPerDay : (time - kSecondsPerDay + 1) / kSecondsPerDay;
-  return date_text(static_cast<std::int32_t>(day)) + ' ' +
-         clock_text(static_cast<std::int32_t>(time - day * kSecondsPerDay));
+  return date_text(day_of_time(time)) + ' ' + clock_text(second_of_day(time));
 }
 
 void append_point(std::string& out, double x, double y) {

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "report/calendar_day.hpp"
 #include "report/time_axis.hpp"
 
 namespace report {
 namespace {
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::int64_t day_start(std::int32_t day) { return static_cast<std::int64_t>(day) * kSecondsPerDay; }
 
 // A day whose records span less than this gets its chart over that span.
 constexpr std::int32_t kPartOfDaySeconds = 18 * 3600;

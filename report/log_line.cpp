@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "report/calendar_day.hpp"
-#include "report/stamp_text.hpp"
+#include "values/log_line_format.hpp"
 
 namespace report {
 namespace {
 
-using stamp::digits_at;
-using stamp::kAsterisks;
-using stamp::kStampLength;
-using stamp::reading_of;
-using stamp::time_of_day;
+using values::log_line::digits_at;
+using values::log_line::kAsterisks;
+using values::log_line::kStampLength;
+using values::log_line::reading_of;
+using values::log_line::time_of_day;
 
 // "yyyy-mm-dd" at the start of the line: its day number, or false.
 bool date_at_start(std::string_view line, std::int32_t& day) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "report/stamp_text.hpp"
+#include "values/log_line_format.hpp"
 
 namespace report {
 
@@ -54,14 +54,15 @@ class LineClassifier {
   // Nearly every line: a record of the same date as the one before, ended
   // by CR LF. False sends the line the whole way, which then decides.
   bool quick_record(std::string_view line, Record& record) const {
-    if (!have_date_ || line.size() < stamp::kStampLength + 5 || line.back() != '\r') return false;
+    if (!have_date_ || line.size() < values::log_line::kStampLength + 5 || line.back() != '\r')
+      return false;
     if (std::memcmp(line.data(), date_, sizeof date_) != 0) return false;
     if (line[10] != ' ' || line[19] != ' ' || line[20] != ',' || line[21] != ' ') return false;
-    const std::int32_t second = stamp::time_of_day(line.data() + 11);
+    const std::int32_t second = values::log_line::time_of_day(line.data() + 11);
     if (second < 0) return false;
-    const std::string_view reading =
-        line.substr(stamp::kStampLength, line.size() - stamp::kStampLength - 1);
-    if (!stamp::reading_of(reading, record.reading)) return false;
+    const std::string_view reading = line.substr(values::log_line::kStampLength,
+                                                 line.size() - values::log_line::kStampLength - 1);
+    if (!values::log_line::reading_of(reading, record.reading)) return false;
     record.day = day_;
     record.second = second;
     return true;

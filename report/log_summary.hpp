@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/calendar_day.hpp"
 #include "report/day_summary.hpp"
 #include "report/log_line.hpp"
 #include "report/overview_bins.hpp"
@@ -96,7 +97,7 @@ inline void LogSummary::add_record(const Record& record) {
     seen_.mark(record.day);
     current_ = enter_day(record.day);
   }
-  const std::int64_t time = static_cast<std::int64_t>(record.day) * kSecondsPerDay + record.second;
+  const std::int64_t time = time_on_line(record.day, record.second);
   const std::int64_t step = time - previous_time_;
   const bool after_gap = records_ > 0 && (step > kBreakSeconds || step < 0);
   previous_time_ = time;

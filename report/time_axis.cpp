@@ -18,15 +18,6 @@ constexpr std::array<std::int64_t, 21> kSteps = {
 // Then whole months.
 constexpr std::array<int, 7> kMonthSteps = {1, 2, 3, 6, 12, 60, 120};
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::int32_t day_of(std::int64_t time) { return static_cast<std::int32_t>(floor_div(time, kDay)); }
-std::int32_t second_of(std::int64_t time) {
-  return static_cast<std::int32_t>(time - static_cast<std::int64_t>(day_of(time)) * kDay);
-}
-
 std::string day_month(std::int32_t day) {
   const CivilDate date = civil_date(day);
   std::string text;
@@ -37,8 +28,8 @@ std::string day_month(std::int32_t day) {
 }
 
 std::string label_of(std::int64_t time, std::int64_t step, bool several_days) {
-  const std::int32_t day = day_of(time);
-  const std::string clock = clock_text(second_of(time));
+  const std::int32_t day = day_of_time(time);
+  const std::string clock = clock_text(second_of_day(time));
   if (step < 60) return clock;
   if (step < kDay)
     return several_days ? day_month(day) + ' ' + clock.substr(0, 5) : clock.substr(0, 5);
@@ -58,7 +49,7 @@ std::int64_t step_origin(std::int64_t step) { return step % (7 * kDay) == 0 ? 4 
 
 std::vector<AxisMark> time_marks(std::int64_t first, std::int64_t last, double columns) {
   const std::int64_t span = last - first + 1;
-  const bool several_days = day_of(first) != day_of(last);
+  const bool several_days = day_of_time(first) != day_of_time(last);
   std::vector<AxisMark> marks;
   for (const std::int64_t step : kSteps) {
     if ((last - first) / step >= kMaxMarks) continue;
@@ -70,8 +61,8 @@ std::vector<AxisMark> time_marks(std::int64_t first, std::int64_t last, double c
     return marks;
   }
   // Months: the first of a month, counted from year 0.
-  const CivilDate from = civil_date(day_of(first));
-  const CivilDate to = civil_date(day_of(last));
+  const CivilDate from = civil_date(day_of_time(first));
+  const CivilDate to = civil_date(day_of_time(last));
   const std::int64_t first_month = static_cast<std::int64_t>(from.year) * 12 + from.month - 1;
   const std::int64_t last_month = static_cast<std::int64_t>(to.year) * 12 + to.month - 1;
   std::int64_t step = kMonthSteps.back();

@@ -100,10 +100,6 @@ class DeviceOpener {
 // The opener of this platform's real devices.
 DeviceOpener& system_device_opener();
 
-// Waits up to limit_ms for source alone, as a watching read waits beside a
-// port (for the pauses while the port is away). False: source ended it.
-bool wait_for_source(WaitSource& source, std::int64_t limit_ms);
-
 // An opener of this platform's real devices that opens a bound port through
 // its path (port_bindings.hpp) and every other port as system_device_opener().
 std::unique_ptr<DeviceOpener> make_system_device_opener(PortBindings bindings);

@@ -1,7 +1,8 @@
 #pragma once
-// The wait of a read that watches a WaitSource beside the port: portable,
-// over one system wait per turn (ReadinessWait) that each back end gives.
-// The source is looked at first, so that a key acts before more bytes.
+// The waits on the port and the keys: the wait of a read that watches a
+// WaitSource beside the port, portable, over one system wait per turn
+// (ReadinessWait) that each back end gives, and the wait for the source
+// alone. The source is looked at first, so that a key acts before more bytes.
 
 #include <cstdint>
 
@@ -38,5 +39,10 @@ enum class WaitEnd : std::uint8_t {
 // thread cannot wake a wait.
 WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
                       std::int64_t longest_ms = -1);
+
+// Waits up to limit_ms for source alone, as a watching read waits beside a
+// port (for the pauses while the port is away), over this platform's system
+// wait (device_posix.cpp, device_win32.cpp). False: source ended it.
+bool wait_for_source(WaitSource& source, std::int64_t limit_ms);
 
 }  // namespace serial

@@ -29,7 +29,6 @@ class Clock {
   virtual void sleep_ms(std::uint32_t ms) = 0;
 };
 
-// The real clock of this platform (a back end of its own per platform).
-std::unique_ptr<Clock> make_system_clock();
+// The real clock of this platform: clocks/system_clock.hpp.
 
 }  // namespace values

@@ -11,6 +11,7 @@
 
 #include "Crea_log_PM10/line_reader.hpp"
 #include "Crea_log_PM10/port_notices.hpp"
+#include "clocks/system_clock.hpp"
 #include "serial/tests/pty_pair_posix.hpp"
 
 namespace logger {
@@ -57,7 +58,7 @@ class LineReaderPtyTest : public ::testing::Test {
   }
 
   std::unique_ptr<serial::testing::PtyPair> pty = std::make_unique<serial::testing::PtyPair>(kPort);
-  const std::unique_ptr<values::Clock> clock = values::make_system_clock();
+  const std::unique_ptr<values::Clock> clock = clocks::make_system_clock();
   serial::PortTable ports{serial::system_device_opener()};
   ReaderSetup setup;
   PtyEvents events;

@@ -137,8 +137,10 @@ TEST_F(LineReaderTest, InstrumentWithTheWrongLineEndNeverEndsALine) {
   for (int i = 0; i < 2000; ++i) line.send("7\n");  // far beyond the bound
   events.stop_after_ms = 10'000;
   EXPECT_FALSE(read().has_value());  // only the stop ends it
-  // The keyboard is seen before every receive: one per byte, one per silence.
-  EXPECT_EQ(events.stop_checks, static_cast<int>(line.bytes_given) + line.empty_reads + 1);
+  // The keyboard is seen before every receive that may wait: one per byte,
+  // one per silence; after the stop, one receive that does not wait finds
+  // the port empty.
+  EXPECT_EQ(events.stop_checks, static_cast<int>(line.bytes_given) + line.empty_reads);
 }
 
 TEST_F(LineReaderTest, KeysTakenWhileTheReceiveWaitsStopItOrLetItGoOn) {
@@ -195,19 +197,26 @@ TEST_F(LineReaderTest, ALossDropsTheLinesOfItsReadAndTheLineAfter) {
   expect_value(8);
 }
 
-TEST_F(LineReaderTest, StopsBeforeReceivingWhenAsked) {
+// Asked to stop, it still reads what the port holds, without a wait: the
+// lines there, one a call, the first ending the line in progress; what comes
+// after a pause is not waited for.
+TEST_F(LineReaderTest, AskedToStopItReadsOnlyWhatThePortHolds) {
   start_port();
-  line.send("5\r\n");
-  events.stop_after_ms = 0;
-  EXPECT_FALSE(read().has_value());
-  EXPECT_EQ(line.reads, 0);
+  // "5" comes with a read of its own; the stop comes after it.
+  line.send("5").key().send("\r\n6\r\n7").pause(100).send("\r\n");
+  events.stop_after_ms = 1;
+  expect_value(5);
+  expect_value(6);
+  EXPECT_FALSE(read().has_value());  // "7" never ended
+  EXPECT_LT(clock.elapsed, 100u);
+  EXPECT_TRUE(clock.sleeps.empty());
 }
 
 TEST_F(LineReaderTest, SilentLineCostsOneReceivePerSecond) {
   start_port();
   events.stop_after_ms = 10'000;
   EXPECT_FALSE(read().has_value());
-  EXPECT_EQ(line.reads, 10);
+  EXPECT_EQ(line.reads, 10 + 1);      // and one look at the end at what the port holds
   EXPECT_TRUE(clock.sleeps.empty());  // time-outs took their full second already
 }
 

@@ -244,6 +244,65 @@ TEST(ProgramFlow, AnInterruptionKeyEndsTheProgramAfterTheRecordsSoFar) {
   EXPECT_EQ(bench.storage.content, record("8.00") + "\r\n");
 }
 
+// At every end the lines the port already holds become records before the
+// flow leaves, the one begun before the end too; what has not come yet is
+// not waited for.
+TEST(ProgramFlow, TheLinesThePortHoldsAtAnEndBecomeRecords) {
+  struct End {
+    const char* name;
+    std::function<void(FlowBench&)> ask;
+    bool by_program_end;  // leaves by console::ProgramEnd, not by returning 0
+  };
+  const End ends[] = {
+      {"Esc", [](FlowBench& b) { b.input.keys({console::keys::escape}); }, false},
+      {"Alt+C", [](FlowBench& b) { b.input.keys({console::keys::alt_c}); }, true},
+      // An ending signal, a closed window or terminal.
+      {"outside", [](FlowBench& b) { b.end.request(); }, true},
+  };
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    FlowBench bench;
+    // "2" has been read when the end comes; the rest of its line and the
+    // next one wait in the port.
+    bench.line.send("1\r\n").pause(999).send("2").key().send("\r\n3\r\n4").pause(60'000);
+    bench.line.send("5\r\n").pause(60'000);
+    bench.at(1'000, [&bench, &end] { end.ask(bench); });
+
+    if (end.by_program_end) {
+      EXPECT_THROW(bench.run(), console::ProgramEnd);
+    } else {
+      EXPECT_EQ(bench.run(), 0);
+    }
+
+    EXPECT_EQ(bench.storage.content,
+              record("1.00") + "\r\n" + record("2.00") + "\r\n" + record("3.00") + "\r\n");
+    // Alt+C's report comes between them, where the key was read.
+    std::vector<std::string> shown = bench.shown_after_answers();
+    std::erase_if(shown, [](const std::string& l) { return !l.ends_with(kEcho); });
+    EXPECT_EQ(shown, (std::vector<std::string>{record("1.00") + kEcho, record("2.00") + kEcho,
+                                               record("3.00") + kEcho}));
+    EXPECT_LT(bench.clock.elapsed, 2'000u);  // the silence after them was not waited out
+  }
+}
+
+// An instrument that never pauses cannot hold the end off: past a bound the
+// flow leaves with the rest unread.
+TEST(ProgramFlow, AnEndlessStreamAtTheEndIsCutAtABound) {
+  FlowBench bench;
+  bench.line.send("1\r\n").pause(999).key();
+  std::string flood;
+  for (int i = 0; i < 6'000; ++i) flood += "7\r\n";
+  bench.line.send(flood).pause(60'000);
+  bench.at(1'000, [&bench] { bench.end.request(); });
+
+  EXPECT_THROW(bench.run(), console::ProgramEnd);
+
+  const std::size_t records = static_cast<std::size_t>(
+      std::count(bench.storage.content.begin(), bench.storage.content.end(), '\n'));
+  EXPECT_GT(records, 1u);      // lines were read after the end
+  EXPECT_LT(records, 6'001u);  // but not all of them
+}
+
 // The station's state follows the acquisition: the port and its device, each
 // record, the log refusing and coming back, the port away and back. Looked
 // at while the flow runs, as the title and the metrics look at it.

@@ -21,6 +21,7 @@
 #include "serial/device_path.hpp"
 #include "serial/error_codes.hpp"
 #include "serial/port_table.hpp"
+#include "serial/read_wait.hpp"
 
 namespace serial {
 namespace {

@@ -16,6 +16,7 @@
 
 #include "serial/error_codes.hpp"
 #include "serial/port_table.hpp"
+#include "serial/read_wait.hpp"
 
 namespace serial {
 namespace {

@@ -1,18 +1,23 @@
-"""Nothing lost at the edges: records the log could not take yet when the
-program ends (Esc, Alt+C, a signal) are written once more, else rescued to a
-file of their own and announced; a silent line does not hold them in memory;
+"""Nothing lost at the edges: a line waiting in the port when the program is
+asked to end becomes a record first; records the log could not take yet
+when the program ends (Esc, Alt+C, a signal) are written once more, else
+rescued to a file of their own and announced; a silent line does not hold them in memory;
 a closed error-stream reader does not kill the program; the shell's prompt
 starts on a line of its own.
 
 The log is kept from being written by a directory in its place (as in
 test_faults); the cases that Wine can show also run for the Windows build."""
 
+import errno
+import fcntl
 import glob
 import os
 import re
 import shlex
 import signal
+import struct
 import subprocess
+import termios
 import time
 import unittest
 
@@ -27,6 +32,20 @@ UNWRITTEN = re.compile(r"Attenzione: (\d+) dati non ancora scritti su air-voltag
                        r"premere di nuovo Esc per uscire comunque")
 RESCUED = re.compile(r"Attenzione: (\d+) dati non scritti su air-voltage\.log, salvati in (\S+)")
 RESCUE_GLOB = "air-voltage-non-scritti-*.log"
+
+
+def process_state(pid):
+    """The state letter of a process in /proc ("T" stopped), "" when gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+def waiting_bytes(fd):
+    """How many received bytes wait unread in the terminal device of fd."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def posix_only(test):
@@ -231,6 +250,66 @@ class EndsTest(ProgramTestCase):
         tty = run.term._tmux("display-message", "-p", "-t", "main", "#{pane_tty}").stdout.decode().strip()
         after = subprocess.run(["stty", "-g", "-F", tty], capture_output=True, timeout=10, check=True)
         self.assertEqual(after.stdout, read_bytes(before))
+
+    def test_a_line_in_the_port_when_the_end_comes_becomes_a_record(self):
+        # The program is held (SIGSTOP) while the line is sent and until the
+        # port has it whole, the end is asked, and only then does it go on:
+        # so the line is in the port, unread, when the end comes. Under Wine
+        # SIGINT is the outside end: it turns it into a console control
+        # event, as a closed window.
+        if WIN32:
+            ends = [("SIGINT", lambda run: os.kill(run.pid(), signal.SIGINT), 0)]
+        else:
+            ends = [("SIGTERM", lambda run: os.kill(run.pid(), signal.SIGTERM),
+                     128 + signal.SIGTERM)]
+        # (Esc is no case here: a lone Esc completes only once no byte
+        # follows it, so the line is read before it anyway.)
+        ends.append(("Alt+C", lambda run: run.term.send_keys("M-c"), 0))
+        for name, end, status in ends:
+            with self.subTest(end=name):
+                self.setUp()
+                sim = Instrument("--stdin", "--wait-open", "--hold-ms", "-1", stdin=True)
+                sim.start()
+                self.addCleanup(sim.stop)
+                run = ProgramRun(self.work, self.wine)
+                self.addCleanup(run.term.kill)
+                run.start(device=sim.device)
+                run.answer_both("1", "1")
+                sim.send("14\n")
+                run.wait_readings(1)
+                watch = self.port_watch(sim.device)
+                pid = run.pid()
+                os.kill(pid, signal.SIGSTOP)
+                self.addCleanup(self.resume, pid)
+                wait_until(lambda: process_state(pid) in ("T", "t"), 10, "the program to stop")
+                sim.send("15\n")
+                wait_until(lambda: waiting_bytes(watch) >= 4, 10, "the line in the port")
+                end(run)
+                os.kill(pid, signal.SIGCONT)
+                self.assertEqual(run.term.wait_exit(20, release_hold=name != "SIGINT"), status)
+                self.assertEqual(readings(run.log_bytes()), ["14.00", "15.00"])
+                self.assertEqual(bad_lines(run.log_bytes()), [])
+                run.term.kill()
+
+    def port_watch(self, device):
+        """A descriptor of the port of its own, to see how many bytes wait
+        in it. The program holds the port for itself: only root opens it
+        beside the program on Linux (Wine's program does not hold it so)."""
+        try:
+            fd = os.open(device, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        except OSError as error:
+            if error.errno == errno.EBUSY:
+                self.skipTest("skipped: the port held by the program opens for root only")
+            raise
+        self.addCleanup(os.close, fd)
+        return fd
+
+    @staticmethod
+    def resume(pid):
+        try:
+            os.kill(pid, signal.SIGCONT)
+        except ProcessLookupError:
+            pass
 
     def test_after_the_end_the_cursor_starts_a_fresh_line(self):
         run = self.acquiring(3)

@@ -58,7 +58,7 @@ EXPECTED = [
 
 
 class CheckRooms(unittest.TestCase):
-    def run_check(self, files):
+    def run_check(self, files, rooms=ROOMS):
         with tempfile.TemporaryDirectory() as tree:
             for path, text in files.items():
                 os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
@@ -66,7 +66,7 @@ class CheckRooms(unittest.TestCase):
                     f.write(text)
             manifest = os.path.join(tree, "rooms.json")
             with open(manifest, "w") as f:
-                json.dump(ROOMS, f)
+                json.dump(rooms, f)
             return subprocess.run([sys.executable, SCRIPT, manifest, tree], capture_output=True,
                                   text=True, timeout=60)
 
@@ -86,6 +86,18 @@ class CheckRooms(unittest.TestCase):
         result = self.run_check(in_order)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("every include in order", result.stdout)
+
+    def test_a_refused_edge_is_named_even_when_no_include_uses_it(self):
+        # values reaches signals through a room between them: refused all the same.
+        rooms = {"signals": room("signals", ["signals"]),
+                 "middle": room("middle", ["middle", "signals"]),
+                 "values": room("values", ["values", "middle", "signals"])}
+        result = self.run_check({"values/number.hpp": ""}, rooms)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("values/CMakeLists.txt: room values depends on signals (its DEPENDS: middle, "
+                      "signals)", result.stdout)
+        rooms["values"] = room("values", ["values"])
+        self.assertEqual(self.run_check({"values/number.hpp": ""}, rooms).returncode, 0)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "clocks/system_clock.hpp"
 #include "console/keyboard/input_device.hpp"
 #include "values/clock.hpp"
 
@@ -31,7 +32,7 @@ TEST(Win32ConsoleInput, AConsoleThatWentAwayIsNoLongerWatchedAndTheTerminalIsTol
   const HANDLE gone = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // signalled, as a dead console's
   ASSERT_NE(gone, nullptr);
   GoneTerminal terminal(gone);
-  const auto clock = values::make_system_clock();
+  const auto clock = clocks::make_system_clock();
   const auto input = make_console_input_device(terminal, *clock);
   EXPECT_EQ(input->wait_handle(), reinterpret_cast<std::intptr_t>(gone));
   CloseHandle(gone);  // as FreeConsole closes it

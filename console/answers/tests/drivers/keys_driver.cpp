@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "clocks/system_clock.hpp"
 #include "console/answers/answers.hpp"
 #include "console/keyboard/input_device.hpp"
 #include "console/keyboard/keyboard.hpp"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   static console::BreakFlag flag;
   static console::OutsideEnd outside;
   console::install_interruption_handlers(flag, outside);
-  const auto clock = values::make_system_clock();
+  const auto clock = clocks::make_system_clock();
   const auto input = console::make_console_input_device(*terminal, *clock);
   console::EndRequest end(outside);
   console::CallLevels levels;

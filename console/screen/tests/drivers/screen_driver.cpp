@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "clocks/system_clock.hpp"
 #include "console/screen/console.hpp"
 #include "console/screen/terminal.hpp"
-#include "values/clock.hpp"
 
 namespace {
 
@@ -95,7 +95,7 @@ bool run(console::Console& console, std::string_view op) {
     const long count = std::strtol(std::string(arg).c_str(), nullptr, 10);
     for (long i = 0; i < count; ++i) console.line_output("2020-02-12 14:26:06 , 42.00");
   } else if (name == "sleep") {
-    values::make_system_clock()->sleep_ms(
+    clocks::make_system_clock()->sleep_ms(
         static_cast<std::uint32_t>(std::strtoul(std::string(arg).c_str(), nullptr, 10)));
   } else {
     return false;

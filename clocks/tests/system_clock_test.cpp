@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "clocks/system_clock.hpp"
 
-#include "values/clock.hpp"
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(SystemClock, LocalTimeIsACalendarReading) {
-  const values::CivilTime t = values::make_system_clock()->local_now();
+  const values::CivilTime t = clocks::make_system_clock()->local_now();
   EXPECT_GE(t.year, 2000);
   EXPECT_GE(t.month, 1);
   EXPECT_LE(t.month, 12);
@@ -18,7 +18,7 @@ TEST(SystemClock, LocalTimeIsACalendarReading) {
 }
 
 TEST(SystemClock, MillisecondsMoveForwardAcrossASleep) {
-  const auto system_clock = values::make_system_clock();
+  const auto system_clock = clocks::make_system_clock();
   values::Clock& clock = *system_clock;
   const std::uint32_t before = clock.milliseconds();
   clock.sleep_ms(20);

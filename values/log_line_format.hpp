@@ -1,15 +1,21 @@
 #pragma once
-// The pieces of a record's text that every line is checked for: the
-// fixed-width time stamp and the reading. Inline, as they run once per line
-// of the log and the line's reader wants them in its own loop.
+// The log's line, defined once: "yyyy-mm-dd hh:mm:ss , <reading>", the
+// reading in its two-decimal text form (values::text_form) or, when it did
+// not fit its field, 23 asterisks; CR LF ends it. Its reader's side: the
+// fixed-width pieces every line is checked for, inline, as the readers of a
+// whole log (the report) run them once per line in their own loops; and the
+// whole line, for a reader of single lines.
 
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-namespace report::stamp {
+#include "values/clock.hpp"
+
+namespace values::log_line {
 
 constexpr std::size_t kStampLength = 22;  // "yyyy-mm-dd hh:mm:ss , "
 constexpr std::string_view kAsterisks = "***********************";
@@ -96,4 +102,18 @@ inline bool reading_of(std::string_view text, double& reading) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-}  // namespace report::stamp
+// The fields of a whole line (without its line end): a date that exists, a
+// time of day, and a reading that is a text form or the asterisks; none for
+// any other line.
+struct Fields {
+  CivilTime time;            // its millisecond 0
+  std::string_view reading;  // the text as in the line
+  bool too_wide = false;     // the asterisks: no value
+  double value = 0.0;        // the reading, when not too wide
+};
+std::optional<Fields> parse(std::string_view line);
+
+// True when the day exists in its month of the proleptic Gregorian calendar.
+bool date_exists(int year, int month, int day);
+
+}  // namespace values::log_line

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "values/clock.hpp"
+#include "clocks/system_clock.hpp"
 
-namespace values {
+namespace clocks {
 namespace {
 
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 and later), which
@@ -59,7 +59,7 @@ class PauseTimer {
 // Only kernel32: a console program that loads user32 (winmm's timeGetTime
 // would) no longer gets the console's log-off and shutdown events, and so
 // could not write its kept records before the session ends.
-class Win32Clock final : public Clock {
+class Win32Clock final : public values::Clock {
  public:
   Win32Clock() {
     LARGE_INTEGER frequency{};
@@ -67,11 +67,11 @@ class Win32Clock final : public Clock {
     ticks_per_second_ = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
   }
 
-  CivilTime local_now() override {
+  values::CivilTime local_now() override {
     SYSTEMTIME st{};
     GetLocalTime(&st);
-    return CivilTime{st.wYear,   st.wMonth,  st.wDay,         st.wHour,
-                     st.wMinute, st.wSecond, st.wMilliseconds};
+    return values::CivilTime{st.wYear,   st.wMonth,  st.wDay,         st.wHour,
+                             st.wMinute, st.wSecond, st.wMilliseconds};
   }
 
   std::uint32_t milliseconds() override {
@@ -94,6 +94,6 @@ class Win32Clock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> make_system_clock() { return std::make_unique<Win32Clock>(); }
+std::unique_ptr<values::Clock> make_system_clock() { return std::make_unique<Win32Clock>(); }
 
-}  // namespace values
+}  // namespace clocks

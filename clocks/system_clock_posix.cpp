@@ -3,26 +3,26 @@
 
 #include <cerrno>
 
+#include "clocks/system_clock.hpp"
 #include "signals/program_signals_posix.hpp"
-#include "values/clock.hpp"
 
-namespace values {
+namespace clocks {
 namespace {
 
-class PosixClock final : public Clock {
+class PosixClock final : public values::Clock {
  public:
-  CivilTime local_now() override {
+  values::CivilTime local_now() override {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    return CivilTime{local.tm_year + 1900,
-                     local.tm_mon + 1,
-                     local.tm_mday,
-                     local.tm_hour,
-                     local.tm_min,
-                     local.tm_sec,
-                     static_cast<int>(now.tv_nsec / 1000000)};
+    return values::CivilTime{local.tm_year + 1900,
+                             local.tm_mon + 1,
+                             local.tm_mday,
+                             local.tm_hour,
+                             local.tm_min,
+                             local.tm_sec,
+                             static_cast<int>(now.tv_nsec / 1000000)};
   }
 
   std::uint32_t milliseconds() override {
@@ -72,6 +72,6 @@ class PosixClock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> make_system_clock() { return std::make_unique<PosixClock>(); }
+std::unique_ptr<values::Clock> make_system_clock() { return std::make_unique<PosixClock>(); }
 
-}  // namespace values
+}  // namespace clocks

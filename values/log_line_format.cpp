@@ -1,0 +1,35 @@
+#include "values/log_line_format.hpp"
+
+namespace values::log_line {
+
+bool date_exists(int year, int month, int day) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+}
+
+std::optional<Fields> parse(std::string_view line) {
+  if (line.size() < kStampLength + 1) return std::nullopt;
+  if (line[4] != '-' || line[7] != '-' || line[10] != ' ' || line[19] != ' ' || line[20] != ',' ||
+      line[21] != ' ') {
+    return std::nullopt;
+  }
+  const int year = digits_at(line, 0, 4);
+  const int month = digits_at(line, 5, 2);
+  const int day = digits_at(line, 8, 2);
+  if (year < 0 || !date_exists(year, month, day)) return std::nullopt;
+  const std::int32_t second = time_of_day(line.data() + 11);
+  if (second < 0) return std::nullopt;
+  Fields fields;
+  fields.time = CivilTime{year, month, day, second / 3600, second / 60 % 60, second % 60, 0};
+  fields.reading = line.substr(kStampLength);
+  if (fields.reading == kAsterisks) {
+    fields.too_wide = true;
+  } else if (!reading_of(fields.reading, fields.value)) {
+    return std::nullopt;
+  }
+  return fields;
+}
+
+}  // namespace values::log_line
