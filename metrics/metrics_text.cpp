@@ -69,8 +69,19 @@ std::string metrics_text(const station::Snapshot& s) {
     metric(text, "crea_log_publisher_connected", "gauge",
            "1 while the network publisher is connected to its broker.",
            flag(s.publisher.connected));
-    metric(text, "crea_log_publisher_queued_records", "gauge", "Records waiting to be published.",
-           number(s.publisher.queued));
+    metric(text, "crea_log_publisher_queued_records", "gauge",
+           "Records in the log not yet acknowledged by the broker.", number(s.publisher.queued));
+    metric(text, "crea_log_publisher_stalled", "gauge",
+           "1 while the publisher is connected but the broker has acknowledged nothing for 60 s.",
+           flag(s.publisher.state == "stalled"));
+    metric(text, "crea_log_publisher_refused_total", "counter",
+           "Messages the broker acknowledged with a refusal (such as not authorised); they stay "
+           "in the log, unsent.",
+           number(s.publisher.refused_total));
+    metric(text, "crea_log_publisher_state", "gauge",
+           "The publisher's state (connecting, connected, stalled, disconnected) and why.",
+           "{state=\"" + label_value(s.publisher.state) + "\",reason=\"" +
+               label_value(s.publisher.reason) + "\"} 1");
   }
   metric(text, "crea_log_info", "gauge", "The program's version, its port and the port's device.",
          "{version=\"" + label_value(s.version) + "\",port=\"" + label_value(s.port) +

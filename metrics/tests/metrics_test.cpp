@@ -59,11 +59,18 @@ TEST(MetricsText, EveryMetricWithItsHelpAndTypeAndTheLabelsEscaped) {
             "device=\"/dev/serial/by-id/usb-\\\"odd\\\"\\\\name\"} 1\n");
 
   s.last_record_seconds.reset();
-  s.publisher = station::PublisherState{true, false, 12, ""};
+  s.publisher = station::PublisherState{true, true, 12, "", "stalled", "nessuna conferma", 3};
   const std::string text = metrics_text(s);
   EXPECT_NE(text.find("\ncrea_log_last_record_timestamp_seconds 0\n"), std::string::npos);
-  EXPECT_NE(text.find("\ncrea_log_publisher_connected 0\n"), std::string::npos);
-  EXPECT_NE(text.find("\ncrea_log_publisher_queued_records 12\n"), std::string::npos);
+  for (const char* line : {
+           "\ncrea_log_publisher_connected 1\n",
+           "\ncrea_log_publisher_queued_records 12\n",
+           "\ncrea_log_publisher_stalled 1\n",
+           "\ncrea_log_publisher_refused_total 3\n",
+           "\ncrea_log_publisher_state{state=\"stalled\",reason=\"nessuna conferma\"} 1\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
   EXPECT_EQ(label_value("a\nb\r"), "a\\nb");
 }
 
