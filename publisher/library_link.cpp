@@ -109,7 +109,9 @@ class LibraryLink final : public BrokerLink {
   LibraryLink(const LibraryLink&) = delete;
   LibraryLink& operator=(const LibraryLink&) = delete;
 
-  struct mosquitto* handle() const { return handle_; }
+  struct mosquitto* handle() const {
+    return handle_;
+  }
 
   std::intptr_t socket() const override {
     const int fd = library_.socket(handle_);
@@ -123,8 +125,9 @@ class LibraryLink final : public BrokerLink {
               std::string& reason) override {
     const std::string topic_text(topic);
     int message_id = -1;
-    const int result = library_.publish(handle_, &message_id, topic_text.c_str(),
-                                        static_cast<int>(payload.size()), payload.data(), 1, retain);
+    const int result =
+        library_.publish(handle_, &message_id, topic_text.c_str(), static_cast<int>(payload.size()),
+                         payload.data(), 1, retain);
     if (result != MOSQ_ERR_SUCCESS) {
       reason = library_reason(result);
       return -1;
@@ -163,9 +166,9 @@ class LibraryConnector final : public BrokerConnector {
     const BrokerAddress& broker = settings.broker;
     std::string problem;
     if (!broker.user.empty()) {
-      problem = check(library.username_pw_set(
-          handle, broker.user.c_str(),
-          settings.password.empty() ? nullptr : settings.password.c_str()));
+      problem = check(
+          library.username_pw_set(handle, broker.user.c_str(),
+                                  settings.password.empty() ? nullptr : settings.password.c_str()));
     }
     if (problem.empty()) {
       problem = check(library.will_set(handle, settings.will_topic.c_str(),

@@ -77,6 +77,8 @@ bool PublishWorker::turn() {
   bool durable = false;
   if (schedule_.due(now, durable)) save_cursor(now, durable);
   status_.figures(queued(), refused_total_);
+  // Nothing left for the end: the next turn says goodbye, without a wait.
+  if (stop && ending(parts_.now())) return true;
   serve(wait_time(now));
   return true;
 }
@@ -314,8 +316,8 @@ void PublishWorker::send_health(Clock::time_point now) {
     text = "{\"station\":" + json_text(settings_.station) +
            ",\"version\":" + json_text(settings_.version) +
            ",\"records\":" + std::to_string(records.load()) +
-           ",\"kept\":" + std::to_string(kept.load()) + ",\"last_record\":" +
-           (last_record_.empty() ? "null" : json_text(last_record_)) +
+           ",\"kept\":" + std::to_string(kept.load()) +
+           ",\"last_record\":" + (last_record_.empty() ? "null" : json_text(last_record_)) +
            ",\"publisher\":" + json_text(state_name(figures.state)) +
            ",\"queued\":" + std::to_string(figures.queued) +
            ",\"refused\":" + std::to_string(figures.refused_total) +

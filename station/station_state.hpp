@@ -21,8 +21,8 @@ namespace station {
 
 // The network publisher's side of the state (kept by the publisher itself).
 struct PublisherState {
-  bool enabled = false;    // a publisher was asked for
-  bool connected = false;  // its connection to the broker is up
+  bool enabled = false;      // a publisher was asked for
+  bool connected = false;    // its connection to the broker is up
   std::uint64_t queued = 0;  // records in the log not yet acknowledged
   std::string detail;        // a few words for the title, in Italian ("" when none)
   // "connecting" (the first attempt under way), "connected", "stalled"
