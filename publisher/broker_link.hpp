@@ -63,10 +63,11 @@ class BrokerLink {
   virtual void disconnect() = 0;
 };
 
-// Makes connections. `connect` never waits for the broker: the connection
-// goes on through the link's read and write, and its answer comes as an
-// event. None on a failure at once, with `reason` said (a client library
-// that cannot be loaded is one).
+// Makes connections. `connect` does not wait for the broker's answer, which
+// comes as an event through the link's read; on POSIX it does not wait for
+// the network connection either (on Windows the client library's blocking
+// connect, see client_library_win32.cpp). None on a failure at once, with
+// `reason` said (a client library that cannot be loaded is one).
 class BrokerConnector {
  public:
   virtual ~BrokerConnector() = default;

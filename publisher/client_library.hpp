@@ -23,6 +23,8 @@ struct ClientLibrary {
   decltype(&::mosquitto_username_pw_set) username_pw_set;
   decltype(&::mosquitto_will_set) will_set;
   decltype(&::mosquitto_tls_set) tls_set;
+  // Starts the connection without waiting for it where the platform's wait
+  // can follow it (the asynchronous connect); same arguments either way.
   decltype(&::mosquitto_connect_async) connect;
   decltype(&::mosquitto_socket) socket;
   decltype(&::mosquitto_want_write) want_write;

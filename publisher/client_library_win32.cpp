@@ -3,7 +3,10 @@
 namespace publisher {
 namespace {
 
-// The static build linked into the program.
+// The static build linked into the program. Its connect is the blocking
+// one: Winsock tells the failure of an asynchronous connect (nothing
+// listening) only as FD_CONNECT, which the wait does not take, so it would
+// read as a broker that does not answer.
 constexpr ClientLibrary kLinkedLibrary{
     &::mosquitto_lib_init,
     &::mosquitto_new,
@@ -15,7 +18,7 @@ constexpr ClientLibrary kLinkedLibrary{
     &::mosquitto_username_pw_set,
     &::mosquitto_will_set,
     &::mosquitto_tls_set,
-    &::mosquitto_connect_async,
+    &::mosquitto_connect,
     &::mosquitto_socket,
     &::mosquitto_want_write,
     &::mosquitto_loop_read,

@@ -43,8 +43,8 @@ class Publisher {
   // Ends the thread: what is in flight, and what the log holds beyond it,
   // get up to kFinishBudget, then "offline", its acknowledgement and the
   // disconnection. False when the thread did not end in time (a name of the
-  // broker that takes long to resolve): it is then left to the process's
-  // end, and this object must not be destroyed.
+  // broker that takes long to resolve, a Windows connect to a host that is away): it is then left
+  // to the process's end, and this object must not be destroyed.
   bool finish();
 
  private:
