@@ -15,9 +15,10 @@ using std::chrono::seconds;
 
 constexpr seconds kHealthPeriod{60};
 constexpr milliseconds kLongestWait{1000};
-// The log is looked at without a word of the logger this often (for
-// writers other than ours).
-constexpr seconds kLookPeriod{1};
+// The log is looked at without a word of the logger after this long (for
+// writers other than ours). Longer than the instrument's second, so that at
+// its rate every look is one the logger asked for and finds a record.
+constexpr seconds kLookPeriod{2};
 // After records went out, the next ones are gathered this long before the
 // log is read again: a wake-up of the thread costs more than a record.
 constexpr milliseconds kGatherTime{200};

@@ -97,7 +97,19 @@ unsigned Wait::wait(std::intptr_t socket, bool, bool wakeable, std::uint32_t tim
   }
   if (socket != kNoSocket && broker_.link != nullptr && broker_.link->readable()) return readable;
   // Never a wait of nothing: a turn always moves the clock.
-  now_ += std::chrono::milliseconds(std::max<std::uint32_t>(timeout_ms, 1));
+  const Clock::time_point until =
+      now_ + std::chrono::milliseconds(std::max<std::uint32_t>(timeout_ms, 1));
+  while (!planned_.empty() && planned_.begin()->first <= until) {
+    now_ = std::max(now_, planned_.begin()->first);
+    std::function<void()> event = std::move(planned_.begin()->second);
+    planned_.erase(planned_.begin());
+    event();
+    if (wakeable && woken_) {
+      woken_ = false;
+      return woken;
+    }
+  }
+  now_ = until;
   return none;
 }
 

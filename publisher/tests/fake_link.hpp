@@ -103,12 +103,17 @@ class Connector final : public BrokerConnector {
   const Clock::time_point& now_;
 };
 
-// Returns at once: a wake-up, a readable link, or else the whole timeout
-// passed on the clock.
+// Returns at once: a wake-up, a readable link, or else the clock moved to
+// the next event planned within the timeout (which may wake it), or by the
+// whole timeout.
 class Wait final : public NetworkWait {
  public:
   Wait(Clock::time_point& now, Broker& broker) : now_(now), broker_(broker) {}
   void wake() override { woken_ = true; }
+  // `event` runs at `when` on the clock, in the wait that spans it.
+  void at(Clock::time_point when, std::function<void()> event) {
+    planned_.emplace(when, std::move(event));
+  }
   unsigned wait(std::intptr_t socket, bool want_write, bool wakeable,
                 std::uint32_t timeout_ms) override;
   void forget(std::intptr_t) override {}
@@ -117,6 +122,7 @@ class Wait final : public NetworkWait {
   Clock::time_point& now_;
   Broker& broker_;
   bool woken_ = false;
+  std::multimap<Clock::time_point, std::function<void()>> planned_;
 };
 
 class MemoryStorage final : public OutboxStorage {

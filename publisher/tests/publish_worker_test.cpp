@@ -355,20 +355,25 @@ TEST(PublishWorker, TheEndGivesWhatIsInFlightItsBudgetAndNoMore) {
   EXPECT_EQ(rig.cursor().rfind("offset 0\n", 0), 0u) << rig.cursor();
 }
 
+// A record a second, as a station sends them: the logger's word brings one
+// read of the log, and the second's look finds the log as it was.
 TEST(PublishWorker, OneLookAtTheLogPerRecordTheLoggerTellsOf) {
   Rig rig;
   rig.start();
-  rig.log(1, 1);
-  ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 1; }));
-  rig.turn_for(500ms);
-  for (int n = 2; n <= 4; ++n) {
-    const int before = rig.storage.log_reads;
-    rig.log(n, n);
-    ASSERT_TRUE(
-        rig.turn_until([&] { return rig.readings().size() == static_cast<std::size_t>(n); }));
-    EXPECT_EQ(rig.storage.log_reads - before, 1);
-    rig.turn_for(300ms);
+  rig.turn_for(2s);
+  int before = 0;
+  const Clock::time_point from = rig.now + 300ms;
+  for (int n = 1; n <= 10; ++n) {
+    rig.wait.at(from + n * 1s, [&rig, &before, n] {
+      if (n == 1) before = rig.storage.log_reads;
+      rig.log(n, n);
+    });
   }
+  ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 10; }));
+  rig.turn_for(100ms);
+  // Ten records, ten reads: the look for writers other than the logger is
+  // put off by each of the logger's.
+  EXPECT_EQ(rig.storage.log_reads - before, 10);
 }
 
 TEST(CursorSchedule, EveryThousandRecordsOrEachSecondAndTheDiskOnceAMinute) {
