@@ -117,6 +117,11 @@ TEST(PublishWorker, EveryRecordOnceInOrderThenOfflineAcknowledgedAndAnIdleEndIsQ
   EXPECT_NE(rig.readings()[0].payload.find("\"value\":1.00"), std::string::npos);
   EXPECT_NE(rig.readings()[4].payload.find("\"value\":5.00"), std::string::npos);
   EXPECT_EQ(rig.broker.on("/status").front().payload, "online");
+  const std::string health = rig.broker.on("/health").front().payload;
+  for (const char* field : {"\"station\":\"st1\"", "\"publisher\":\"connected\"", "\"queued\":",
+                            "\"refused\":0", "\"backlog_bytes\":", "\"log\":\"air-voltage.log\""}) {
+    EXPECT_NE(health.find(field), std::string::npos) << field << " in " << health;
+  }
 
   EXPECT_LT(rig.end(), 300ms);
   EXPECT_EQ(rig.broker.on("/status").back().payload, "offline");
