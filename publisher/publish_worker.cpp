@@ -228,6 +228,7 @@ void PublishWorker::send_what_waits(Clock::time_point now) {
     if (window_.empty()) caught_up_count();
   }
   move_cursor(now);
+  post_outbox_notices();
 }
 
 void PublishWorker::restart_of_log() {
