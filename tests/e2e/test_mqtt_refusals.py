@@ -2,15 +2,18 @@
 access list without its reading topic): nothing counts as delivered, the
 operator reads why ("non autorizzato"), the attempts space out instead of
 coming every second, and once the broker allows the topic every record
-goes, in order. POSIX only: the pane's history is read for the count of
-attempts."""
+goes, in order. Two loggers with one station name push each other off the
+broker: neither calls again every second. POSIX only:
+the pane's history is read for the count of attempts."""
 
+import os
 import re
 import time
 import unittest
 
-from acquisition import read_bytes
-from mqtt_case import PREFIX, WIN32, MqttTestCase
+from acquisition import ProgramRun, read_bytes
+from harness import Instrument
+from mqtt_case import PREFIX, STATION, WIN32, MqttTestCase
 
 PROBE = "crea-test-probe/#"
 
@@ -52,6 +55,33 @@ class MqttRefusalTest(MqttTestCase):
         self.assertEqual(again.esc(), 0)
         self.assert_delivered_in_order(consumer, self.records())
         self.assertEqual(self.records()[:5], records)
+
+    def test_two_loggers_with_one_station_name_space_out_their_attempts(self):
+        broker = self.broker()
+        sim = self.instrument("--rate", "2")
+        first = self.logger(sim, self.url(broker))
+        first.seen("MQTT: connesso a")
+        other_dir = os.path.join(self.work, "other")
+        os.makedirs(other_dir)
+        other_sim = Instrument("--wait-open", "--hold-ms", "-1", "--rate", "2",
+                               "--log", os.path.join(other_dir, "sent"))
+        other_sim.start()
+        self.addCleanup(other_sim.stop)
+        second = ProgramRun(other_dir, self.wine, height=120)
+        self.addCleanup(second.term.kill)
+        second.start(other_sim.port, args=["--port", "1", "--renew", "--mqtt", self.url(broker),
+                                           "--station", STATION])
+        # The broker closes the older connection without a word: "connessione persa".
+        first.seen(f"Attenzione: MQTT non connesso a 127.0.0.1:{broker.port} (connessione persa)")
+        time.sleep(20)
+        # Over some 25 s, pauses of 1, 2, 4, 8 s... give each a handful of
+        # connections; a pause started again at each acceptance gave one
+        # every two seconds.
+        for run in (first, second):
+            shown = run.seen("MQTT: connesso a")
+            self.assertLessEqual(len(re.findall(r"MQTT: connesso a", shown)), 7, shown)
+        self.assertEqual(first.esc(), 0)
+        self.assertEqual(second.esc(), 0)
 
 
 if __name__ == "__main__":
