@@ -6,12 +6,18 @@ used and its wake-ups from the close on (the program should be gone within
 a second or two, having used next to nothing).
 
     bench/closed_terminal.py [--program P] [--simulator S] [--compare OLD]
-                             [--limit SECONDS]
+                             [--limit SECONDS] [--mqtt]
+
+With --mqtt each program is also measured with --mqtt to a broker of the
+bench's own on 127.0.0.1 (Debian's mosquitto), beside the row without: an
+idle publisher (nothing in flight, nothing new) should add next to nothing
+to the end (target: gone within 0.3 s).
 
 A program still running after --limit (default 20) seconds is killed and
 its figures are those of the whole time. Standard library only."""
 
 import argparse
+import contextlib
 import os
 import shlex
 import shutil
@@ -22,6 +28,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "e2e"))
 import procfs  # noqa: E402
 
 
@@ -33,7 +41,7 @@ def alive(pid):
         return False
 
 
-def measure(program, simulator, limit_s):
+def measure(program, simulator, limit_s, extra=()):
     work = tempfile.mkdtemp(prefix="crea-closed-")
     sim = subprocess.Popen([simulator, "--count", "0", "--rate", "1", "--delay-ms", "3600000",
                             "--hold-ms", "-1"], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
@@ -43,7 +51,7 @@ def measure(program, simulator, limit_s):
         device = sim.stdout.readline().decode().strip()
         pid_file = os.path.join(work, "pid")
         inner = (f"echo $$ > {shlex.quote(pid_file)}; exec "
-                 f"{shlex.join([program, '--port', device, '--renew'])}")
+                 f"{shlex.join([program, '--port', device, '--renew', *extra])}")
         subprocess.run([*tmux, "new-session", "-d", "-s", "main", "-x", "100", "-y", "30",
                         "sh -c " + shlex.quote(f"cd {shlex.quote(work)} && {inner}")],
                        check=True, timeout=20)
@@ -87,14 +95,29 @@ def main():
     parser.add_argument("--simulator", default=os.path.join(build, "tools", "instrument_sim"))
     parser.add_argument("--compare", help="another build of the program, shown as 'before'")
     parser.add_argument("--limit", type=float, default=20.0)
+    parser.add_argument("--mqtt", action="store_true",
+                        help="each program also with --mqtt to a broker of the bench's own")
     args = parser.parse_args()
     subjects = [("ours", args.program)] + ([("before", args.compare)] if args.compare else [])
     print("| subject | ended after the close | CPU ms from the close | wake-ups from the close |")
     print("|---|---|---|---|")
-    for name, program in subjects:
-        r = measure(program, args.simulator, args.limit)
-        ended = f"{r['seconds']:.2f} s" if r["gone"] else f"still running after {args.limit:.0f} s"
-        print(f"| {name} | {ended} | {r['cpu_ms']:.1f} | {r['wakeups']} |")
+    scratch = tempfile.mkdtemp(prefix="crea-closed-broker-")
+    with contextlib.ExitStack() as stack:
+        broker = None
+        if args.mqtt:
+            from mqtt_broker import Broker  # only --mqtt needs the test's broker
+            broker = stack.enter_context(Broker(os.path.join(scratch, "broker")))
+        for name, program in subjects:
+            rows = [(name, ())]
+            if broker:
+                rows.append((f"{name} --mqtt",
+                             ("--mqtt", f"mqtt://127.0.0.1:{broker.port}/crea", "--station", "bench")))
+            for label, extra in rows:
+                r = measure(program, args.simulator, args.limit, extra)
+                ended = (f"{r['seconds']:.2f} s" if r["gone"]
+                         else f"still running after {args.limit:.0f} s")
+                print(f"| {label} | {ended} | {r['cpu_ms']:.1f} | {r['wakeups']} |")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -77,8 +77,21 @@ std::string metrics_text(const station::Snapshot& s, std::string_view station_na
     metric(text, "crea_log_publisher_connected", "gauge",
            "1 while the network publisher is connected to its broker.", labels,
            flag(running && s.publisher.connected));
-    metric(text, "crea_log_publisher_queued_records", "gauge", "Records waiting to be published.",
-           labels, number(s.publisher.queued));
+    metric(text, "crea_log_publisher_queued_records", "gauge",
+           "Records in the log not yet acknowledged by the broker.", labels,
+           number(s.publisher.queued));
+    metric(text, "crea_log_publisher_stalled", "gauge",
+           "1 while the publisher is connected but the broker has acknowledged nothing for 60 s.",
+           labels, flag(running && s.publisher.state == "stalled"));
+    metric(text, "crea_log_publisher_refused_total", "counter",
+           "Messages the broker acknowledged with a refusal (such as not authorised); they stay "
+           "in the log, unsent.",
+           labels, number(s.publisher.refused_total));
+    metric(text, "crea_log_publisher_state", "gauge",
+           "The publisher's state (connecting, connected, stalled, disconnected) and why.",
+           labels + ",state=\"" + label_value(running ? s.publisher.state : "disconnected") +
+               "\",reason=\"" + label_value(s.publisher.reason) + "\"",
+           "1");
   }
   metric(text, "crea_log_info", "gauge",
          "The program's station, its version, its port and the port's device.",

@@ -1,8 +1,11 @@
 #pragma once
-// One connection to the broker through the client library, driven from the
-// publisher's thread alone (no thread of the library's own): the thread
-// waits on the socket, then has the library read, write and keep the
-// connection alive. Every failure comes back as an Italian reason.
+// One connection to the broker, as the publisher's worker sees it: a seam,
+// so that the worker's decisions (the window, the cursor, the back-off, the
+// end) are tested on a fake link without a broker. The link is driven from
+// the worker's thread alone: it waits on the socket, then has the link read,
+// write and keep the connection alive; what the broker answers comes back
+// through LinkEvents, from inside those calls. Every failure is an Italian
+// reason.
 
 #include <cstdint>
 #include <memory>
@@ -11,11 +14,7 @@
 
 #include "publisher/broker_url.hpp"
 
-struct mosquitto;
-
 namespace publisher {
-
-struct ClientLibrary;
 
 struct LinkSettings {
   BrokerAddress broker;
@@ -24,44 +23,60 @@ struct LinkSettings {
   std::string ca_file;   // empty: the system's certificate store (mqtts://)
   std::string will_topic;
   std::string will_payload;
+  // False after a broker refused the newer protocol: the older one, whose
+  // acknowledgements carry no reason (a refused record looks delivered).
+  bool newer_protocol = true;
+};
+
+// The broker's answer to a connection.
+enum class Answer {
+  accepted,
+  refused,              // with a reason (a wrong password, not authorised, ...)
+  protocol_unsupported  // the broker speaks only the older protocol
 };
 
 class LinkEvents {
  public:
   virtual ~LinkEvents() = default;
-  // The broker's answer to the connection: empty reason when accepted.
-  virtual void answered(const std::string& refusal) = 0;
-  virtual void acknowledged(int message_id) = 0;
+  virtual void answered(Answer answer, const std::string& refusal) = 0;
+  // An acknowledgement; `refusal` empty when the broker took the message,
+  // else why it did not (a reason code of 0x80 and above).
+  virtual void acknowledged(int message_id, const std::string& refusal) = 0;
+  // The broker ended the connection and said why.
+  virtual void dropped(const std::string& reason) = 0;
 };
 
 class BrokerLink {
  public:
-  // Connects (a blocking connect, on the publisher's own thread). None on
-  // failure, with `reason` said; a client library that cannot be loaded is
-  // one such failure.
-  static std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
-                                             std::string& reason);
-  ~BrokerLink();
-  BrokerLink(const BrokerLink&) = delete;
-  BrokerLink& operator=(const BrokerLink&) = delete;
+  virtual ~BrokerLink() = default;
 
-  std::intptr_t socket() const;
-  bool wants_write() const;
+  virtual std::intptr_t socket() const = 0;
+  virtual bool wants_write() const = 0;
   // Each returns an empty text, or the reason the connection is over.
-  std::string read();
-  std::string write();
-  std::string keep_alive();
+  virtual std::string read() = 0;
+  virtual std::string write() = 0;
+  virtual std::string keep_alive() = 0;
   // QoS 1; the id the acknowledgement will carry, or -1 (and `reason`).
-  int publish(std::string_view topic, std::string_view payload, bool retain, std::string& reason);
+  virtual int publish(std::string_view topic, std::string_view payload, bool retain,
+                      std::string& reason) = 0;
   // Sends the DISCONNECT; the connection is over after it.
-  void disconnect();
-
- private:
-  BrokerLink(const ClientLibrary& library, struct mosquitto* handle)
-      : library_(library), handle_(handle) {}
-  const ClientLibrary& library_;
-  struct mosquitto* handle_;
+  virtual void disconnect() = 0;
 };
+
+// Makes connections. `connect` does not wait for the broker's answer, which
+// comes as an event through the link's read; on POSIX it does not wait for
+// the network connection either (on Windows the client library's blocking
+// connect, see client_library_win32.cpp). None on a failure at once, with
+// `reason` said (a client library that cannot be loaded is one).
+class BrokerConnector {
+ public:
+  virtual ~BrokerConnector() = default;
+  virtual std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
+                                              std::string& reason) = 0;
+};
+
+// Connections through the MQTT client library.
+std::unique_ptr<BrokerConnector> make_library_connector();
 
 // The words for a result of the client library.
 std::string library_reason(int result);

@@ -17,12 +17,15 @@ struct ClientLibrary {
   decltype(&::mosquitto_new) create;
   decltype(&::mosquitto_destroy) destroy;
   decltype(&::mosquitto_int_option) int_option;
-  decltype(&::mosquitto_connect_callback_set) connect_callback_set;
-  decltype(&::mosquitto_publish_callback_set) publish_callback_set;
+  decltype(&::mosquitto_connect_v5_callback_set) connect_callback_set;
+  decltype(&::mosquitto_publish_v5_callback_set) publish_callback_set;
+  decltype(&::mosquitto_disconnect_v5_callback_set) disconnect_callback_set;
   decltype(&::mosquitto_username_pw_set) username_pw_set;
   decltype(&::mosquitto_will_set) will_set;
   decltype(&::mosquitto_tls_set) tls_set;
-  decltype(&::mosquitto_connect) connect;
+  // Starts the connection without waiting for it where the platform's wait
+  // can follow it (the asynchronous connect); same arguments either way.
+  decltype(&::mosquitto_connect_async) connect;
   decltype(&::mosquitto_socket) socket;
   decltype(&::mosquitto_want_write) want_write;
   decltype(&::mosquitto_loop_read) loop_read;

@@ -35,12 +35,13 @@ ClientLibraryLoad load_client_library(const std::string& name) {
       find(library, "mosquitto_new", table.create) &&
       find(library, "mosquitto_destroy", table.destroy) &&
       find(library, "mosquitto_int_option", table.int_option) &&
-      find(library, "mosquitto_connect_callback_set", table.connect_callback_set) &&
-      find(library, "mosquitto_publish_callback_set", table.publish_callback_set) &&
+      find(library, "mosquitto_connect_v5_callback_set", table.connect_callback_set) &&
+      find(library, "mosquitto_publish_v5_callback_set", table.publish_callback_set) &&
+      find(library, "mosquitto_disconnect_v5_callback_set", table.disconnect_callback_set) &&
       find(library, "mosquitto_username_pw_set", table.username_pw_set) &&
       find(library, "mosquitto_will_set", table.will_set) &&
       find(library, "mosquitto_tls_set", table.tls_set) &&
-      find(library, "mosquitto_connect", table.connect) &&
+      find(library, "mosquitto_connect_async", table.connect) &&
       find(library, "mosquitto_socket", table.socket) &&
       find(library, "mosquitto_want_write", table.want_write) &&
       find(library, "mosquitto_loop_read", table.loop_read) &&

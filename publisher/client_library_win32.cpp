@@ -3,14 +3,18 @@
 namespace publisher {
 namespace {
 
-// The static build linked into the program.
+// The static build linked into the program. Its connect is the blocking
+// one: Winsock tells the failure of an asynchronous connect (nothing
+// listening) only as FD_CONNECT, which the wait does not take, so it would
+// read as a broker that does not answer.
 constexpr ClientLibrary kLinkedLibrary{
     &::mosquitto_lib_init,
     &::mosquitto_new,
     &::mosquitto_destroy,
     &::mosquitto_int_option,
-    &::mosquitto_connect_callback_set,
-    &::mosquitto_publish_callback_set,
+    &::mosquitto_connect_v5_callback_set,
+    &::mosquitto_publish_v5_callback_set,
+    &::mosquitto_disconnect_v5_callback_set,
     &::mosquitto_username_pw_set,
     &::mosquitto_will_set,
     &::mosquitto_tls_set,

@@ -4,49 +4,34 @@
 // QoS 1 on <prefix>/<station>/reading, and the cursor moves on only once
 // the broker has acknowledged them. The acquisition only tells that the log
 // changed (log_changed, which never waits); the connection's notices go to
-// the station's state, whose notices the acquisition shows.
+// the station's state, whose notices the acquisition shows. The work itself
+// is PublishWorker's; this is its thread.
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "publisher/broker_url.hpp"
-#include "station/station_state.hpp"
+#include "publisher/publish_worker.hpp"
+#include "publisher/publisher_settings.hpp"
+#include "publisher/send_window.hpp"
 
 namespace publisher {
 
 class NetworkWait;
 class OutboxStorage;
 class TimeZone;
-
-struct PublisherSettings {
-  BrokerAddress broker;
-  std::string station;
-  std::string password;  // empty: none
-  std::string ca_file;   // empty: the system's store
-  std::string log_name;
-  std::string version;  // the program's, in the health message
-  // The acquisition's state, for the health message; the publisher writes
-  // its own part (connected or not, and why) into it. None: the health
-  // tells what the publisher itself knows.
-  station::StationState* station_state = nullptr;
-};
-
-// At most this many readings wait for their acknowledgement.
-inline constexpr std::size_t kMaxInFlight = 100;
-// What the end gives the publisher to finish what is in flight.
-inline constexpr std::chrono::milliseconds kFinishBudget{2000};
+class BrokerConnector;
 
 class Publisher {
  public:
+  // Connections through the MQTT client library.
   Publisher(PublisherSettings settings, std::unique_ptr<OutboxStorage> storage,
             std::unique_ptr<NetworkWait> wait, std::unique_ptr<TimeZone> zone);
+  Publisher(PublisherSettings settings, std::unique_ptr<OutboxStorage> storage,
+            std::unique_ptr<NetworkWait> wait, std::unique_ptr<TimeZone> zone,
+            std::unique_ptr<BrokerConnector> connector);
   ~Publisher();
   Publisher(const Publisher&) = delete;
   Publisher& operator=(const Publisher&) = delete;
@@ -56,28 +41,24 @@ class Publisher {
   // kept in memory, and whether a new record was made. Never waits.
   void log_changed(std::size_t kept, bool new_record);
   // Ends the thread: what is in flight, and what the log holds beyond it,
-  // get up to kFinishBudget, then "offline" and the disconnection. False when the thread did not
-  // end in time (a connection attempt that hangs): it is then left to the process's end, and this
-  // object must not be destroyed.
+  // get up to kFinishBudget, then "offline", its acknowledgement and the
+  // disconnection. False when the thread did not end in time (a name of the
+  // broker that takes long to resolve, a Windows connect to a host that is away): it is then left
+  // to the process's end, and this object must not be destroyed.
   bool finish();
 
  private:
-  class Worker;
   std::unique_ptr<OutboxStorage> storage_;
   std::unique_ptr<NetworkWait> wait_;
   std::unique_ptr<TimeZone> zone_;
+  std::unique_ptr<BrokerConnector> connector_;
   // Where the connection's notices go, for the acquisition to show.
   station::StationState* station_ = nullptr;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<PublishWorker> worker_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool ended_flag_ = false;
-  friend class Worker;
-  void notice(std::string line);
 };
-
-// The topics of a station.
-std::string topic(const PublisherSettings& settings, std::string_view leaf);
 
 }  // namespace publisher

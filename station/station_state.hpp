@@ -21,10 +21,15 @@ namespace station {
 
 // The network publisher's side of the state (kept by the publisher itself).
 struct PublisherState {
-  bool enabled = false;    // a publisher was asked for
-  bool connected = false;  // its connection to the broker is up
-  std::uint64_t queued = 0;
-  std::string detail;  // a few words for the title, in Italian ("" when none)
+  bool enabled = false;      // a publisher was asked for
+  bool connected = false;    // its connection to the broker is up
+  std::uint64_t queued = 0;  // records in the log not yet acknowledged
+  std::string detail;        // a few words for the title, in Italian ("" when none)
+  // "connecting" (the first attempt under way), "connected", "stalled"
+  // (connected, nothing acknowledged for a while), "disconnected".
+  std::string state;
+  std::string reason;               // why not connected or stalled ("" when none)
+  std::uint64_t refused_total = 0;  // acknowledgements that carried a refusal
 
   friend bool operator==(const PublisherState&, const PublisherState&) = default;
 };

@@ -21,7 +21,8 @@ TEST(StationTitle, SaysThePortTheRecordsTheLastTimeAndWhatIsWrong) {
             "Crea_log_PM10 COM33: 1234 dati, ultimo alle 09:05:07 - ATTENZIONE: 1 dato in memoria");
   s.port_up = false;
   s.kept_records = 12;
-  s.publisher = station::PublisherState{true, false, 3, "MQTT non connesso: rifiutato"};
+  s.publisher = station::PublisherState{
+      true, false, 3, "MQTT non connesso: rifiutato", "disconnected", "rifiutato", 0};
   EXPECT_EQ(station_title(s),
             "Crea_log_PM10 COM33: 1234 dati, ultimo alle 09:05:07 - ATTENZIONE: porta non "
             "disponibile, 12 dati in memoria - MQTT non connesso: rifiutato");

@@ -67,7 +67,7 @@ TEST(MetricsText, EveryMetricWithItsHelpAndTypeAndTheLabelsEscaped) {
             "device=\"/dev/serial/by-id/usb-\\\"odd\\\"\\\\name\"} 1\n");
 
   s.last_record_seconds.reset();
-  s.publisher = station::PublisherState{true, false, 12, ""};
+  s.publisher = station::PublisherState{true, false, 12, "", "disconnected", "", 0};
   const std::string text = metrics_text(s, "nord", true);
   EXPECT_NE(
       text.find("\ncrea_log_last_record_timestamp_seconds{station=\"nord\",port=\"COM97\"} 0\n"),
@@ -76,6 +76,18 @@ TEST(MetricsText, EveryMetricWithItsHelpAndTypeAndTheLabelsEscaped) {
             std::string::npos);
   EXPECT_NE(text.find("\ncrea_log_publisher_queued_records{station=\"nord\",port=\"COM97\"} 12\n"),
             std::string::npos);
+
+  s.publisher = station::PublisherState{true, true, 12, "", "stalled", "nessuna conferma", 3};
+  const std::string stalled = metrics_text(s, "nord", true);
+  for (const char* line : {
+           "\ncrea_log_publisher_connected{station=\"nord\",port=\"COM97\"} 1\n",
+           "\ncrea_log_publisher_stalled{station=\"nord\",port=\"COM97\"} 1\n",
+           "\ncrea_log_publisher_refused_total{station=\"nord\",port=\"COM97\"} 3\n",
+           "\ncrea_log_publisher_state{station=\"nord\",port=\"COM97\",state=\"stalled\","
+           "reason=\"nessuna conferma\"} 1\n",
+       }) {
+    EXPECT_NE(stalled.find(line), std::string::npos) << line << stalled;
+  }
 }
 
 TEST(MetricsText, TheLastWriteTellsAStoppedStation) {
@@ -83,7 +95,7 @@ TEST(MetricsText, TheLastWriteTellsAStoppedStation) {
   s.port = "COM5";
   s.port_up = true;
   s.records_total = 9;
-  s.publisher = station::PublisherState{true, true, 4, ""};
+  s.publisher = station::PublisherState{true, true, 4, "", "connected", "", 0};
   const std::string text = metrics_text(s, "nord", false);
   for (const char* line :
        {"crea_log_up{station=\"nord\",port=\"COM5\"} 0\n",

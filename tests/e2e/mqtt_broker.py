@@ -51,7 +51,7 @@ class Broker:
     Persistent, so that the consumer's session and its queued messages
     outlive a restart."""
 
-    def __init__(self, directory, users=None, tls=None, port=None):
+    def __init__(self, directory, users=None, tls=None, port=None, acl=None):
         skip_unless(*TOOLS)
         self.dir = directory
         self.port = port or free_port()
@@ -75,8 +75,17 @@ class Broker:
         if tls:
             ca, cert, key = tls
             lines += [f"cafile {ca}", f"certfile {cert}", f"keyfile {key}"]
+        self.acl = os.path.join(directory, "acl")
+        if acl is not None:
+            self.set_acl(acl)
+            lines.append(f"acl_file {self.acl}")
         self.conf = os.path.join(directory, "mosquitto.conf")
         with open(self.conf, "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def set_acl(self, lines):
+        """The access rules (mosquitto's acl_file lines); read at the next start."""
+        with open(self.acl, "w") as f:
             f.write("\n".join(lines) + "\n")
 
     def __enter__(self):
