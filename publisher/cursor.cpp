@@ -37,7 +37,8 @@ std::string hex(std::uint64_t value) {
 std::string cursor_text(const Cursor& cursor) {
   return "offset " + std::to_string(cursor.offset) + "\nfile " +
          std::to_string(cursor.identity.volume) + " " + std::to_string(cursor.identity.file) +
-         "\nhead " + hex(cursor.head) + "\n";
+         "\nhead " + hex(cursor.head) + "\n" +
+         (cursor.tail ? "tail " + hex(*cursor.tail) + "\n" : "");
 }
 
 std::optional<Cursor> parse_cursor(std::string_view text) {
@@ -55,14 +56,25 @@ std::optional<Cursor> parse_cursor(std::string_view text) {
   if (!head || head->size() != 16 || !number(*head, cursor.head, 16) || !head->empty()) {
     return std::nullopt;
   }
-  if (!text.empty()) return std::nullopt;
+  while (!text.empty()) {
+    if (text.find('\n') == text.npos) return std::nullopt;  // a line cut short
+    if (auto tail = field(text, "tail")) {
+      std::uint64_t value = 0;
+      if (tail->size() != 16 || !number(*tail, value, 16) || !tail->empty()) return std::nullopt;
+      cursor.tail = value;
+    }
+  }
   return cursor;
 }
 
 std::uint64_t head_digest(std::string_view head) {
   if (const std::size_t end = head.find('\n'); end != head.npos) head = head.substr(0, end + 1);
+  return bytes_digest(head);
+}
+
+std::uint64_t bytes_digest(std::string_view bytes) {
   std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
-  for (const char c : head) {
+  for (const char c : bytes) {
     digest ^= static_cast<unsigned char>(c);
     digest *= 1099511628211ull;
   }

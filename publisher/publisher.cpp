@@ -84,10 +84,12 @@ class Publisher::Worker final : public LinkEvents {
         next_save_ = now + kSavePeriod;
       }
       if (online_ && now >= next_health_) send_health();
+      for (std::string& line : outbox_.take_notices()) owner_.notice(std::move(line));
       serve(wait_time());
     }
     goodbye();
     outbox_.save();
+    for (std::string& line : outbox_.take_notices()) owner_.notice(std::move(line));
   }
 
   // LinkEvents
