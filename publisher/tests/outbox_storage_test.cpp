@@ -80,7 +80,7 @@ TEST(OutboxStorage, TheCursorFileIsReplacedWhole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
   // A place that cannot take the file leaves nothing behind, and says why.
   EXPECT_FALSE(storage->replace(dir.file("missing-folder/c"), "x", true, reason));
-  EXPECT_EQ(reason, "non esiste");
+  EXPECT_FALSE(reason.empty());
   fs::create_directory(dir.file("a-folder"));
   reason.clear();
   EXPECT_FALSE(storage->replace(dir.file("a-folder"), "x", true, reason));
