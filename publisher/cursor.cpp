@@ -69,16 +69,29 @@ std::optional<Cursor> parse_cursor(std::string_view text) {
 
 std::uint64_t head_digest(std::string_view head) {
   if (const std::size_t end = head.find('\n'); end != head.npos) head = head.substr(0, end + 1);
-  return bytes_digest(head);
-}
-
-std::uint64_t bytes_digest(std::string_view bytes) {
   std::uint64_t digest = 14695981039346656037ull;  // FNV-1a
-  for (const char c : bytes) {
+  for (const char c : head) {
     digest ^= static_cast<unsigned char>(c);
     digest *= 1099511628211ull;
   }
   return digest;
+}
+
+std::uint64_t tail_digest(std::string_view bytes) {
+  std::uint64_t digest = 0x9e3779b97f4a7c15ull ^ bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;  // little-endian whatever the machine
+    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(bytes[i + b]);
+    digest = (digest ^ word) * 0xff51afd7ed558ccdull;
+    digest ^= digest >> 32;
+  }
+  for (; i < bytes.size(); ++i) {
+    digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+  }
+  digest ^= digest >> 29;
+  digest *= 0xc4ceb9fe1a85ec53ull;
+  return digest ^ (digest >> 32);
 }
 
 std::string cursor_file_name(std::string_view log_name) {

@@ -27,7 +27,7 @@ struct Cursor {
   // A digest of the log's first line: a log renewed in place (emptied and
   // written again) keeps its file identity but not its first record.
   std::uint64_t head = 0;
-  // A digest of the log's bytes just before `offset` (bytes_digest of the
+  // A digest of the log's bytes just before `offset` (tail_digest of the
   // last kTailBytes at most): a log cut back, copied over or edited in place
   // keeps its identity and its first line, not these bytes. None from a
   // cursor file written before it was kept: the offset is then taken on trust.
@@ -46,7 +46,9 @@ std::uint64_t head_digest(std::string_view head);
 
 // How many bytes before an offset its tail digest covers.
 inline constexpr std::size_t kTailBytes = 64;
-std::uint64_t bytes_digest(std::string_view bytes);
+// The digest of those bytes: taken for every record sent, so eight bytes at
+// a time (the head's stays as it was, for the cursor files written with it).
+std::uint64_t tail_digest(std::string_view bytes);
 
 std::string cursor_file_name(std::string_view log_name);
 

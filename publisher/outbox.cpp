@@ -29,7 +29,7 @@ void Outbox::load() {
   const std::optional<std::string> text = storage_.read_small(cursor_name_, kCursorFileMax);
   const std::optional<Cursor> loaded = text ? parse_cursor(*text) : std::nullopt;
   cursor_ = loaded.value_or(Cursor{});
-  if (!loaded || cursor_.offset == 0) cursor_.tail = bytes_digest({});
+  if (!loaded || cursor_.offset == 0) cursor_.tail = tail_digest({});
   have_reference_ = loaded.has_value();
   saved_ = cursor_;
   saved_valid_ = loaded.has_value();
@@ -42,7 +42,7 @@ void Outbox::load() {
 void Outbox::start_again(const LogExcerpt* excerpt) {
   finish_repeat_count();
   cursor_ = Cursor{};
-  cursor_.tail = bytes_digest({});
+  cursor_.tail = tail_digest({});
   if (excerpt) {
     cursor_.identity = excerpt->identity;
     cursor_.head = head_digest(excerpt->head);
@@ -85,19 +85,19 @@ bool Outbox::refill() {
       last_size_ = excerpt.size;
       continue;
     } else if (before_sent.size() < static_cast<std::size_t>(back) ||
-               (sent_tail_known_ && bytes_digest(before_sent) != sent_tail_)) {
+               (sent_tail_known_ && tail_digest(before_sent) != sent_tail_)) {
       last_size_ = excerpt.size;
       changed_under_cursor();
       continue;
     }
     last_size_ = excerpt.size;
-    tail_.assign(before_sent);
-    sent_tail_ = bytes_digest(tail_);
-    sent_tail_known_ = true;
-    excerpt.bytes.erase(0, static_cast<std::size_t>(back));
+    // The buffer keeps the bytes before `sent` too: every record's digest
+    // is then taken from it in one piece.
     buffer_.swap(excerpt.bytes);
-    buffer_start_ = sent_;
-    return !buffer_.empty();
+    buffer_start_ = sent_ - back;
+    sent_tail_ = tail_digest(before_sent_in_buffer());
+    sent_tail_known_ = true;
+    return buffer_.size() > static_cast<std::size_t>(back);
   }
   return false;
 }
@@ -109,7 +109,7 @@ bool Outbox::proves(const Mark& mark) {
                            excerpt) == ReadStatus::read &&
          excerpt.identity == cursor_.identity &&
          excerpt.bytes.size() == static_cast<std::size_t>(back) &&
-         bytes_digest(excerpt.bytes) == mark.tail;
+         tail_digest(excerpt.bytes) == mark.tail;
 }
 
 // The bytes before `sent` are not the ones read there: the log was cut
@@ -118,7 +118,7 @@ bool Outbox::proves(const Mark& mark) {
 void Outbox::changed_under_cursor() {
   finish_repeat_count();
   const std::int64_t old_cursor = cursor_.offset;
-  Mark proven{0, bytes_digest({})};
+  Mark proven{0, tail_digest({})};
   std::vector<Mark> candidates(checkpoints_.begin(), checkpoints_.end());
   if (cursor_.tail) candidates.push_back(Mark{cursor_.offset, *cursor_.tail});
   std::sort(candidates.begin(), candidates.end(),
@@ -199,7 +199,7 @@ std::optional<std::string> Outbox::moved_log() {
     if (excerpt.identity == cursor_.identity && excerpt.size >= cursor_.offset) return name;
     if (head_digest(excerpt.head) == cursor_.head && cursor_.tail &&
         excerpt.bytes.size() == static_cast<std::size_t>(back) &&
-        bytes_digest(excerpt.bytes) == *cursor_.tail) {
+        tail_digest(excerpt.bytes) == *cursor_.tail) {
       return name;
     }
   }
@@ -217,13 +217,17 @@ std::int64_t Outbox::records_after(const std::string& name, std::int64_t offset)
   return records;
 }
 
-void Outbox::handed_out(std::string_view bytes) {
-  tail_.append(bytes);
-  if (tail_.size() > kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
-  sent_tail_ = bytes_digest(tail_);
+std::string_view Outbox::before_sent_in_buffer() const {
+  const std::size_t end = static_cast<std::size_t>(sent_ - buffer_start_);
+  const std::size_t back = std::min(end, kTailBytes);
+  return std::string_view(buffer_).substr(end - back, back);
+}
+
+void Outbox::handed_out(std::size_t bytes) {
+  sent_tail_ = tail_digest(before_sent_in_buffer());
   sent_tail_known_ = true;
   handed_.push_back(Mark{sent_, sent_tail_});
-  bytes_handed_ += static_cast<std::int64_t>(bytes.size());
+  bytes_handed_ += static_cast<std::int64_t>(bytes);
   ++records_handed_;
   if (repeat_until_ >= 0) {
     if (sent_ <= repeat_until_) ++repeated_;
@@ -243,18 +247,16 @@ bool Outbox::next(std::string& line, std::int64_t& end) {
       line.assign(buffer_, from, stop - from);
       sent_ = buffer_start_ + static_cast<std::int64_t>(newline + 1);
       end = sent_;
-      handed_out(std::string_view(buffer_).substr(from, newline + 1 - from));
+      handed_out(newline + 1 - from);
       return true;
     }
     // A piece as long as a whole read without a line end is no record:
     // it is passed over, and reading goes on after it.
-    if (from == 0 && buffer_.size() >= read_bytes_) {
+    if (buffer_.size() - std::min(from, buffer_.size()) >= read_bytes_) {
       sent_ = buffer_start_ + static_cast<std::int64_t>(buffer_.size());
       line.clear();
       end = sent_;
-      handed_out(buffer_);
-      buffer_.clear();
-      buffer_start_ = sent_;
+      handed_out(buffer_.size() - from);
       return true;
     }
     if (refilled || !refill()) {
@@ -282,7 +284,6 @@ void Outbox::rewind() {
   sent_ = cursor_.offset;
   sent_tail_known_ = cursor_.tail.has_value();
   sent_tail_ = cursor_.tail.value_or(0);
-  tail_.clear();
   handed_.clear();
   buffer_.clear();
   buffer_start_ = sent_;

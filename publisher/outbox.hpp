@@ -81,7 +81,8 @@ class Outbox {
   std::optional<std::string> moved_log();
   std::int64_t records_after(const std::string& name, std::int64_t offset);
   void start_again(const LogExcerpt* excerpt);
-  void handed_out(std::string_view bytes);
+  std::string_view before_sent_in_buffer() const;
+  void handed_out(std::size_t bytes);
   void keep_checkpoint(const Mark& mark);
   void finish_repeat_count();
   void notice(std::string line);
@@ -101,9 +102,8 @@ class Outbox {
   bool restarted_ = false;
   LogExcerpt excerpt_;  // kept to reuse its buffers
 
-  // The last kTailBytes at most before `sent`, and whether their digest is
+  // The digest of the kTailBytes at most before `sent`, and whether it is
   // known (not for a cursor file that kept none).
-  std::string tail_;
   std::uint64_t sent_tail_ = 0;
   bool sent_tail_known_ = true;
   // Every record handed out after the cursor, for the digest the cursor
