@@ -37,6 +37,14 @@ void Outbox::load() {
   checkpoints_.clear();
   if (cursor_.tail) checkpoints_.push_back(Mark{cursor_.offset, *cursor_.tail});
   rewind();
+  // The log's size as it is now, before anything is sent: the backlog is
+  // known at once, and so are the records waiting should the log be renewed
+  // before the first connection.
+  LogExcerpt now;
+  if (have_reference_ && storage_.read_log(log_name_, 0, 0, now) == ReadStatus::read &&
+      now.identity == cursor_.identity && head_digest(now.head) == cursor_.head) {
+    last_size_ = now.size;
+  }
 }
 
 void Outbox::start_again(const LogExcerpt* excerpt) {

@@ -338,6 +338,22 @@ TEST_F(OutboxTest, RecordsStillWaitingInALogThatLeftAreTold) {
   }
 }
 
+TEST_F(OutboxTest, ALogRenewedBeforeTheFirstConnectionOfARunIsCountedToo) {
+  write_log(records(10, 19));
+  Outbox before(storage, kLog);
+  before.load();
+  acknowledge_through(before, 4);
+  // The program starts again; the log is renewed before any record is sent.
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  EXPECT_EQ(outbox.backlog_bytes(), 6 * kRecordBytes);
+  storage.files[kLog].bytes = records(50, 50);
+  EXPECT_EQ(drain(outbox), expected(50, 50));
+  EXPECT_EQ(outbox.take_notices(),
+            std::vector<std::string>{"MQTT: log rinnovato, sostituito o cancellato: circa 6 record "
+                                     "registrati e non inviati non sono piu' nel log"});
+}
+
 TEST_F(OutboxTest, ACursorThatCannotBeSavedIsToldOnceAndOnceMoreWhenItIs) {
   write_log(records(10, 13));
   Outbox outbox(storage, kLog);
