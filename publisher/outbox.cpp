@@ -276,8 +276,10 @@ bool Outbox::next(std::string& line, std::int64_t& end) {
   }
 }
 
-void Outbox::acknowledged(std::int64_t end) {
-  if (end <= cursor_.offset || end > sent_) return;
+void Outbox::acknowledged(std::int64_t end) { move_cursor(end); }
+
+bool Outbox::move_cursor(std::int64_t end) {
+  if (end <= cursor_.offset || end > sent_) return false;
   while (!handed_.empty() && handed_.front().offset < end) handed_.pop_front();
   if (!handed_.empty() && handed_.front().offset == end) {
     cursor_.tail = handed_.front().tail;
@@ -286,6 +288,7 @@ void Outbox::acknowledged(std::int64_t end) {
     cursor_.tail.reset();  // not an end handed out: the offset on trust
   }
   cursor_.offset = end;
+  return true;
 }
 
 void Outbox::rewind() {

@@ -73,6 +73,9 @@ class Outbox {
     std::uint64_t tail;
   };
 
+  // The cursor to `end` with the digest taken when it was handed out;
+  // false for an end that does not move it on.
+  bool move_cursor(std::int64_t end);
   bool refill();
   bool read_at_sent();
   bool proves(const Mark& mark);
