@@ -1,38 +1,18 @@
 #include "Crea_log_PM10/network_settings.hpp"
 
-#include <cstdio>
-#include <memory>
-
+#include "Crea_log_PM10/settings_file.hpp"
 #include "Crea_log_PM10/version.hpp"
+#include "publisher/broker_url.hpp"
 
 namespace logger {
 namespace {
 
 constexpr std::size_t kPasswordFileMax = 4096;
+// A CA bundle as large as a system's whole store still fits.
+constexpr std::size_t kCaFileMax = 4u * 1024u * 1024u;
+constexpr std::string_view kCertificateStart = "-----BEGIN CERTIFICATE-----";
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The file's first line, without its line end; none when unreadable.
-std::optional<std::string> first_line(const std::string& path, std::size_t max) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::nullopt;
-  std::string bytes(max, '\0');
-  const std::size_t got = std::fread(bytes.data(), 1, max, file.get());
-  if (std::ferror(file.get())) return std::nullopt;
-  bytes.resize(got);
-  if (const std::size_t end = bytes.find_first_of("\r\n"); end != bytes.npos) bytes.resize(end);
-  return bytes;
-}
-
-bool readable(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return false;
-  char byte = 0;
-  (void)std::fread(&byte, 1, 1, file.get());
-  return !std::ferror(file.get());
-}
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
@@ -44,8 +24,16 @@ NetworkSettingsResult network_settings(const NetworkOptions& options, const std:
   settings.log_name = log_name;
   settings.version = std::string(kProgramVersion);
   settings.ca_file = options.ca_file;
-  if (!options.ca_file.empty() && !readable(options.ca_file)) {
-    return "impossibile leggere il file della CA: \"" + options.ca_file + "\"";
+  if (!options.ca_file.empty()) {
+    const SettingsFileRead ca = read_settings_file(options.ca_file, kCaFileMax);
+    if (!ca.problem.empty()) {
+      return "impossibile leggere il file della CA: " + quoted(options.ca_file) + " (" +
+             ca.problem + ")";
+    }
+    if (ca.bytes.find(kCertificateStart) == std::string::npos) {
+      return "il file della CA non contiene alcun certificato (" + std::string(kCertificateStart) +
+             "): " + quoted(options.ca_file);
+    }
   }
   if (options.station) {
     settings.station = *options.station;
@@ -56,13 +44,22 @@ NetworkSettingsResult network_settings(const NetworkOptions& options, const std:
     }
     settings.station = host_name;
   }
+  if (const std::string problem =
+          publisher::topic_length_problem(settings.broker.prefix, settings.station);
+      !problem.empty()) {
+    return problem;
+  }
   if (!options.password_file.empty()) {
-    const std::optional<std::string> password = first_line(options.password_file, kPasswordFileMax);
-    if (!password) {
-      return "impossibile leggere il file della password: \"" + options.password_file + "\"";
+    // Never the file's bytes in a message: they are the secret.
+    const SettingsFileRead read = read_settings_file(options.password_file, kPasswordFileMax);
+    if (!read.problem.empty()) {
+      return "impossibile leggere il file della password: " + quoted(options.password_file) + " (" +
+             read.problem + ")";
     }
-    if (password->empty()) return "file della password vuoto: \"" + options.password_file + "\"";
-    settings.password = *password;
+    const std::string& bytes = read.bytes;
+    const std::string password = bytes.substr(0, bytes.find_first_of("\r\n"));
+    if (password.empty()) return "file della password vuoto: " + quoted(options.password_file);
+    settings.password = password;
   } else if (password_variable != nullptr && !options.broker.user.empty()) {
     settings.password = password_variable;
   }

@@ -1,5 +1,7 @@
 #include "publisher/broker_url.hpp"
 
+#include <algorithm>
+
 namespace publisher {
 namespace {
 
@@ -14,9 +16,26 @@ bool is_host_char(char c) {
 // blank would be legal in a topic but is a typing error far more often.
 bool is_prefix_char(char c) { return c > ' ' && c < 127 && c != '+' && c != '#'; }
 
+// The URL as it may be shown: a password written in it (user:password@)
+// never goes back into a message, which may end up in a journal.
+std::string without_password(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == url.npos ? 0 : scheme + 3;
+  const std::size_t slash = url.find('/', start);
+  const std::string_view authority =
+      url.substr(start, slash == url.npos ? url.npos : slash - start);
+  const std::size_t at = authority.rfind('@');
+  const std::size_t colon = authority.substr(0, at == authority.npos ? 0 : at).find(':');
+  if (at == authority.npos || colon == authority.npos) return std::string(url);
+  std::string shown(url.substr(0, start + colon + 1));
+  shown.append("***");
+  shown.append(url.substr(start + at));
+  return shown;
+}
+
 std::string bad(std::string_view url, std::string_view why) {
   std::string text = "valore non valido per --mqtt: \"";
-  text.append(url);
+  text.append(without_password(url));
   text.append("\" (");
   text.append(why);
   text.push_back(')');
@@ -38,9 +57,10 @@ bool parse_port(std::string_view digits, std::uint16_t& port) {
 std::string prefix_problem(std::string_view prefix) {
   if (prefix.empty()) return "manca il prefisso dei topic dopo l'host, ad esempio /stazioni";
   if (prefix.front() == '$') return "il prefisso non puo' iniziare con $";
-  if (prefix.back() == '/' || prefix.find("//") != prefix.npos) {
-    return "il prefisso ha un livello vuoto";
+  if (prefix.front() == '/' || prefix.back() == '/') {
+    return "il prefisso non puo' iniziare o finire con /";
   }
+  if (prefix.find("//") != prefix.npos) return "il prefisso ha un livello vuoto";
   for (const char c : prefix) {
     if (!is_prefix_char(c))
       return "il prefisso ammette solo caratteri stampabili, senza spazi, + e #";
@@ -141,6 +161,16 @@ std::string station_name_problem(std::string_view name) {
     }
   }
   return {};
+}
+
+std::string topic_length_problem(std::string_view prefix, std::string_view station) {
+  std::size_t leaf = 0;
+  for (const std::string_view name : kTopicLeaves) leaf = std::max(leaf, name.size());
+  const std::size_t longest = prefix.size() + 1 + station.size() + 1 + leaf;
+  if (longest <= kMaxTopicBytes) return {};
+  return "prefisso dei topic troppo lungo: con la stazione \"" + std::string(station) +
+         "\" il topic piu' lungo avrebbe " + std::to_string(longest) + " byte (al massimo " +
+         std::to_string(kMaxTopicBytes) + ")";
 }
 
 }  // namespace publisher

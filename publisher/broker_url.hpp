@@ -32,4 +32,15 @@ BrokerUrlResult parse_broker_url(std::string_view url);
 // digits, '.', '-', '_', at most 64); else an Italian line saying why not.
 std::string station_name_problem(std::string_view name);
 
+// The last topic level of everything a station publishes:
+// <prefix>/<station>/<leaf>. A new topic adds its leaf here, so that the
+// start check below still covers the longest one.
+inline constexpr std::string_view kTopicLeaves[] = {"reading", "status", "health"};
+// What a topic can hold in MQTT (its length travels in two bytes).
+inline constexpr std::size_t kMaxTopicBytes = 65535;
+
+// Empty when every topic of the station fits in kMaxTopicBytes; else an
+// Italian line with the longest one's length.
+std::string topic_length_problem(std::string_view prefix, std::string_view station);
+
 }  // namespace publisher

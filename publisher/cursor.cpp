@@ -37,7 +37,8 @@ std::string hex(std::uint64_t value) {
 std::string cursor_text(const Cursor& cursor) {
   return "offset " + std::to_string(cursor.offset) + "\nfile " +
          std::to_string(cursor.identity.volume) + " " + std::to_string(cursor.identity.file) +
-         "\nhead " + hex(cursor.head) + "\n";
+         "\nhead " + hex(cursor.head) + "\n" +
+         (cursor.tail ? "tail " + hex(*cursor.tail) + "\n" : "");
 }
 
 std::optional<Cursor> parse_cursor(std::string_view text) {
@@ -55,7 +56,14 @@ std::optional<Cursor> parse_cursor(std::string_view text) {
   if (!head || head->size() != 16 || !number(*head, cursor.head, 16) || !head->empty()) {
     return std::nullopt;
   }
-  if (!text.empty()) return std::nullopt;
+  while (!text.empty()) {
+    if (text.find('\n') == text.npos) return std::nullopt;  // a line cut short
+    if (auto tail = field(text, "tail")) {
+      std::uint64_t value = 0;
+      if (tail->size() != 16 || !number(*tail, value, 16) || !tail->empty()) return std::nullopt;
+      cursor.tail = value;
+    }
+  }
   return cursor;
 }
 
@@ -67,6 +75,23 @@ std::uint64_t head_digest(std::string_view head) {
     digest *= 1099511628211ull;
   }
   return digest;
+}
+
+std::uint64_t tail_digest(std::string_view bytes) {
+  std::uint64_t digest = 0x9e3779b97f4a7c15ull ^ bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;  // little-endian whatever the machine
+    for (std::size_t b = 8; b-- > 0;) word = (word << 8) | static_cast<unsigned char>(bytes[i + b]);
+    digest = (digest ^ word) * 0xff51afd7ed558ccdull;
+    digest ^= digest >> 32;
+  }
+  for (; i < bytes.size(); ++i) {
+    digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+  }
+  digest ^= digest >> 29;
+  digest *= 0xc4ceb9fe1a85ec53ull;
+  return digest ^ (digest >> 32);
 }
 
 std::string cursor_file_name(std::string_view log_name) {

@@ -7,6 +7,10 @@
 //   offset 1830
 //   file 2049 1835329
 //   head 8c3f0e2ab1d9a470
+//   tail 51d2c0a9e4f38b17
+//
+// Fields after head are optional and a reader passes over the ones it does
+// not know, so that a cursor written by a newer program still reads here.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +27,11 @@ struct Cursor {
   // A digest of the log's first line: a log renewed in place (emptied and
   // written again) keeps its file identity but not its first record.
   std::uint64_t head = 0;
+  // A digest of the log's bytes just before `offset` (tail_digest of the
+  // last kTailBytes at most): a log cut back, copied over or edited in place
+  // keeps its identity and its first line, not these bytes. None from a
+  // cursor file written before it was kept: the offset is then taken on trust.
+  std::optional<std::uint64_t> tail;
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
@@ -34,6 +43,12 @@ std::optional<Cursor> parse_cursor(std::string_view text);
 // The digest of a log's first line (or of its first bytes, while that line
 // is still longer than they are).
 std::uint64_t head_digest(std::string_view head);
+
+// How many bytes before an offset its tail digest covers.
+inline constexpr std::size_t kTailBytes = 64;
+// The digest of those bytes: taken for every record sent, so eight bytes at
+// a time (the head's stays as it was, for the cursor files written with it).
+std::uint64_t tail_digest(std::string_view bytes);
 
 std::string cursor_file_name(std::string_view log_name);
 

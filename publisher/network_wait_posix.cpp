@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "publisher/network_wait.hpp"
@@ -9,7 +10,9 @@
 namespace publisher {
 namespace {
 
-// A pipe to itself: the wake-up is a byte written, the wait takes them all.
+// A pipe to itself: the wake-up is a byte written. At most one byte waits
+// in it (`pending_`), so that one read empties it whatever the number of
+// wake-ups a burst of records gave.
 class PosixNetworkWait final : public NetworkWait {
  public:
   PosixNetworkWait() {
@@ -21,8 +24,8 @@ class PosixNetworkWait final : public NetworkWait {
     }
   }
   void wake() override {
+    if (pending_.exchange(true)) return;  // the byte written before is still unread
     const char byte = 1;
-    // A full pipe already holds a wake-up: the byte may go.
     [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &byte, 1);
   }
   unsigned wait(std::intptr_t socket, bool want_write, bool wakeable,
@@ -35,9 +38,12 @@ class PosixNetworkWait final : public NetworkWait {
     if (ready <= 0) return none;
     unsigned events = none;
     if (fds[0].revents & POLLIN) {
-      char drain[64];
-      while (::read(pipe_[0], drain, sizeof drain) > 0) {
-      }
+      // Cleared after the read: a wake-up given before the clearing writes
+      // nothing, and needs nothing, as the caller acts on this one after the
+      // wait returns; one given after writes the byte the next wait sees.
+      char byte = 0;
+      [[maybe_unused]] const ssize_t n = ::read(pipe_[0], &byte, 1);
+      pending_.store(false);
       events |= woken;
     }
     if (count == 2) {
@@ -52,6 +58,7 @@ class PosixNetworkWait final : public NetworkWait {
 
  private:
   int pipe_[2] = {-1, -1};
+  std::atomic<bool> pending_{false};
 };
 
 }  // namespace

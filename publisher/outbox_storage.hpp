@@ -40,9 +40,12 @@ class OutboxStorage {
                               LogExcerpt& out) = 0;
   // A small file whole (at most `max` bytes); none when missing or unreadable.
   virtual std::optional<std::string> read_small(const std::string& name, std::size_t max) = 0;
-  // Replaces the file's contents whole or not at all (a new file written,
-  // flushed to the disk and renamed over the old one).
-  virtual bool replace(const std::string& name, std::string_view bytes) = 0;
+  // Replaces the file's contents whole or not at all: a new file under a
+  // random name of its own (never an existing one, never through a link
+  // planted there), flushed to the disk when `durable`, renamed over the
+  // old one. False with the system's reason in a few Italian words.
+  virtual bool replace(const std::string& name, std::string_view bytes, bool durable,
+                       std::string& reason) = 0;
 };
 
 std::unique_ptr<OutboxStorage> make_system_outbox_storage();

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "errors/system_error.hpp"
 #include "io/write_all_posix.hpp"
 #include "publisher/outbox_storage.hpp"
+#include "publisher/sibling_name.hpp"
 
 namespace publisher {
 namespace {
@@ -72,17 +74,38 @@ class PosixOutboxStorage final : public OutboxStorage {
     return bytes;
   }
 
-  bool replace(const std::string& name, std::string_view bytes) override {
-    const std::string fresh = name + ".new";
-    Descriptor fd(::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return false;
-    const bool written = io::write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    const bool closed = ::close(fd.release()) == 0;
-    if (!written || !closed || std::rename(fresh.c_str(), name.c_str()) != 0) {
+  bool replace(const std::string& name, std::string_view bytes, bool durable,
+               std::string& reason) override {
+    // A name nobody can plant a link or a file at in advance, and a file
+    // made new: an existing name, a link included, is refused, never
+    // written through.
+    std::string fresh;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 8; ++tries) {
+      fresh = random_sibling_name(name);
+      fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return failed(reason, errno);
+    Descriptor file(fd);
+    if (!io::write_all(file.get(), bytes) || (durable && ::fsync(file.get()) != 0)) {
+      const int error = errno;
       ::unlink(fresh.c_str());
-      return false;
+      return failed(reason, error);
+    }
+    if (::close(file.release()) != 0 || std::rename(fresh.c_str(), name.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(fresh.c_str());
+      return failed(reason, error);
     }
     return true;
+  }
+
+ private:
+  static bool failed(std::string& reason, int error) {
+    reason = errors::reason_text(static_cast<std::uint32_t>(error));
+    if (reason.empty()) reason = "motivo sconosciuto";
+    return false;
   }
 };
 

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include "errors/system_error.hpp"
 #include "publisher/outbox_storage.hpp"
+#include "publisher/sibling_name.hpp"
 
 namespace publisher {
 namespace {
@@ -96,24 +98,44 @@ class Win32OutboxStorage final : public OutboxStorage {
     return bytes;
   }
 
-  bool replace(const std::string& name, std::string_view bytes) override {
+  bool replace(const std::string& name, std::string_view bytes, bool durable,
+               std::string& reason) override {
+    // CREATE_NEW refuses an existing name, a link planted there included,
+    // and FILE_FLAG_OPEN_REPARSE_POINT keeps the opening from following one.
     const std::wstring target = wide(name);
-    const std::wstring fresh = target + L".new";
-    Handle file(CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return false;
+    std::wstring fresh;
+    HANDLE made = INVALID_HANDLE_VALUE;
+    for (int tries = 0; made == INVALID_HANDLE_VALUE && tries < 8; ++tries) {
+      fresh = wide(random_sibling_name(name));
+      made = CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (made == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    if (made == INVALID_HANDLE_VALUE) return failed(reason, GetLastError());
+    Handle file(made);
     DWORD written = 0;
-    const bool ok =
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file.get());
-    const bool closed = file.close();
-    if (!ok || !closed ||
-        !MoveFileExW(fresh.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || (durable && !FlushFileBuffers(file.get()))) {
+      const DWORD error =
+          written != bytes.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+      file.close();
       DeleteFileW(fresh.c_str());
-      return false;
+      return failed(reason, error);
+    }
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (!file.close() || !MoveFileExW(fresh.c_str(), target.c_str(), flags)) {
+      const DWORD error = GetLastError();
+      DeleteFileW(fresh.c_str());
+      return failed(reason, error);
     }
     return true;
+  }
+
+ private:
+  static bool failed(std::string& reason, DWORD error) {
+    reason = errors::reason_text(static_cast<std::uint32_t>(error));
+    if (reason.empty()) reason = "motivo sconosciuto";
+    return false;
   }
 };
 

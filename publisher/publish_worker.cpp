@@ -248,14 +248,16 @@ void PublishWorker::move_cursor(Clock::time_point) {
 
 void PublishWorker::save_cursor(Clock::time_point now, bool durable) {
   // `durable` tells the outbox whether this save must reach the disk.
-  outbox_.save();
+  outbox_.save(durable);
   schedule_.saved(now, durable);
   post_outbox_notices();
 }
 
 // Where the outbox's notices (records sent again, a cursor that cannot be
 // saved) reach the operator, after each look at the log and each save.
-void PublishWorker::post_outbox_notices() {}
+void PublishWorker::post_outbox_notices() {
+  for (std::string& line : outbox_.take_notices()) parts_.notice(std::move(line));
+}
 
 std::uint64_t PublishWorker::logged() const {
   const std::uint64_t made = records.load(std::memory_order_relaxed);

@@ -34,6 +34,7 @@ TEST(BrokerUrl, RefusedAddressesSayWhy) {
   struct Case {
     std::string_view url;
     std::string_view why;
+    std::string_view shown = {};  // when not the URL as given
   };
   const Case cases[] = {
       {"broker/stazioni", "deve iniziare con mqtt:// o mqtts://"},
@@ -41,7 +42,9 @@ TEST(BrokerUrl, RefusedAddressesSayWhy) {
       {"mqtt://broker", "manca il prefisso dei topic dopo l'host, ad esempio /stazioni"},
       {"mqtt://broker/", "manca il prefisso dei topic dopo l'host, ad esempio /stazioni"},
       {"mqtt://u:segreto@broker/a",
-       "la password non va scritta nell'URL: usare --mqtt-password-file"},
+       "la password non va scritta nell'URL: usare --mqtt-password-file", "mqtt://u:***@broker/a"},
+      {"http://u:se:gr@eto@broker/a", "deve iniziare con mqtt:// o mqtts://",
+       "http://u:***@broker/a"},
       {"mqtt://@broker/a", "nome utente vuoto prima di @"},
       {"mqtt:///a", "manca l'host"},
       {"mqtt://bro ker/a", "host non valido"},
@@ -55,15 +58,17 @@ TEST(BrokerUrl, RefusedAddressesSayWhy) {
       {"mqtt://broker/a#", "il prefisso ammette solo caratteri stampabili, senza spazi, + e #"},
       {"mqtt://broker/a b", "il prefisso ammette solo caratteri stampabili, senza spazi, + e #"},
       {"mqtt://broker/a//b", "il prefisso ha un livello vuoto"},
-      {"mqtt://broker/a/", "il prefisso ha un livello vuoto"},
+      {"mqtt://broker/a/", "il prefisso non puo' iniziare o finire con /"},
+      {"mqtt://broker//a", "il prefisso non puo' iniziare o finire con /"},
       {"mqtt://broker/$SYS", "il prefisso non puo' iniziare con $"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     const BrokerUrlResult result = parse_broker_url(c.url);
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    const std::string_view shown = c.shown.empty() ? c.url : c.shown;
     EXPECT_EQ(std::get<std::string>(result), "valore non valido per --mqtt: \"" +
-                                                 std::string(c.url) + "\" (" + std::string(c.why) +
+                                                 std::string(shown) + "\" (" + std::string(c.why) +
                                                  ")");
   }
 }
@@ -77,6 +82,17 @@ TEST(StationName, OneTopicLevelOfPlainCharacters) {
   }
   EXPECT_EQ(station_name_problem(std::string(64, 'a')), "");
   EXPECT_NE(station_name_problem(std::string(65, 'a')), "");
+}
+
+TEST(TopicLength, TheLongestTopicWithTheStationsNameFits) {
+  // <prefix>/<station>/reading is the longest: 1 + 1 + 7 bytes besides the two.
+  const std::string station(64, 's');
+  const std::size_t room = kMaxTopicBytes - station.size() - 9;
+  EXPECT_EQ(topic_length_problem(std::string(room, 'p'), station), "");
+  EXPECT_EQ(topic_length_problem(std::string(room + 1, 'p'), station),
+            "prefisso dei topic troppo lungo: con la stazione \"" + station +
+                "\" il topic piu' lungo avrebbe 65536 byte (al massimo 65535)");
+  EXPECT_EQ(topic_length_problem(std::string(room + 60, 'p'), "st"), "");
 }
 
 }  // namespace

@@ -8,12 +8,26 @@ namespace publisher {
 namespace {
 
 TEST(CursorFile, TextRoundTrip) {
-  const Cursor cursor{1830, FileIdentity{2049, 1835329}, 0x8c3f0e2ab1d9a470ull};
+  const Cursor cursor{1830, FileIdentity{2049, 1835329}, 0x8c3f0e2ab1d9a470ull, std::nullopt};
   const std::string text = cursor_text(cursor);
   EXPECT_EQ(text, "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\n");
   EXPECT_EQ(parse_cursor(text), cursor);
-  const Cursor big{(std::int64_t{1} << 40), FileIdentity{~0ull, ~0ull}, 0};
+  const Cursor big{(std::int64_t{1} << 40), FileIdentity{~0ull, ~0ull}, 0, std::uint64_t{7}};
   EXPECT_EQ(parse_cursor(cursor_text(big)), big);
+}
+
+TEST(CursorFile, TheTailIsOptionalAndUnknownFieldsArePassedOver) {
+  Cursor cursor{1830, FileIdentity{2049, 1835329}, 0x8c3f0e2ab1d9a470ull, 0x51d2c0a9e4f38b17ull};
+  EXPECT_EQ(cursor_text(cursor),
+            "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\ntail 51d2c0a9e4f38b17\n");
+  EXPECT_EQ(parse_cursor(cursor_text(cursor)), cursor);
+  // A newer program's field, before or after the tail, does not hide it.
+  EXPECT_EQ(parse_cursor("offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\nnuovo 7\n"
+                         "tail 51d2c0a9e4f38b17\naltro x y\n"),
+            cursor);
+  // The file an older program wrote: no tail, the offset on trust.
+  cursor.tail.reset();
+  EXPECT_EQ(parse_cursor("offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\n"), cursor);
 }
 
 TEST(CursorFile, DamagedTextsAreNoCursor) {
@@ -27,6 +41,7 @@ TEST(CursorFile, DamagedTextsAreNoCursor) {
            "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a4\n",     // short digest
            "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\nx",  // trailing bytes
            "file 2049 1835329\noffset 1830\nhead 8c3f0e2ab1d9a470\n",   // other order
+           "offset 1830\nfile 2049 1835329\nhead 8c3f0e2ab1d9a470\ntail 51d2c0\n",  // short tail
        }) {
     EXPECT_FALSE(parse_cursor(text).has_value()) << text;
   }

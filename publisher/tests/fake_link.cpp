@@ -132,8 +132,10 @@ std::optional<std::string> MemoryStorage::read_small(const std::string& name, st
   return found->second.substr(0, max);
 }
 
-bool MemoryStorage::replace(const std::string& name, std::string_view bytes) {
+bool MemoryStorage::replace(const std::string& name, std::string_view bytes, bool durable,
+                            std::string&) {
   ++saves;
+  if (durable) ++durable_saves;
   files[name] = std::string(bytes);
   return true;
 }

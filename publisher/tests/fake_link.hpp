@@ -130,10 +130,12 @@ class MemoryStorage final : public OutboxStorage {
   std::map<std::string, std::string> files;
   int log_reads = 0;
   int saves = 0;
+  int durable_saves = 0;
   ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
                       LogExcerpt& out) override;
   std::optional<std::string> read_small(const std::string& name, std::size_t max) override;
-  bool replace(const std::string& name, std::string_view bytes) override;
+  bool replace(const std::string& name, std::string_view bytes, bool durable,
+               std::string& reason) override;
 };
 
 // UTC all year.

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
+
+#include "publisher/outbox.hpp"
 
 namespace publisher {
 namespace {
@@ -69,12 +72,55 @@ TEST(OutboxStorage, TheCursorFileIsReplacedWhole) {
   const auto storage = make_system_outbox_storage();
   const std::string cursor = dir.file("air-voltage.log.cursor");
   EXPECT_FALSE(storage->read_small(cursor, 256).has_value());
-  ASSERT_TRUE(storage->replace(cursor, "offset 10\n"));
-  ASSERT_TRUE(storage->replace(cursor, "offset 2\n"));
+  std::string reason;
+  ASSERT_TRUE(storage->replace(cursor, "offset 10\n", true, reason));
+  ASSERT_TRUE(storage->replace(cursor, "offset 2\n", false, reason));
   EXPECT_EQ(storage->read_small(cursor, 256), "offset 2\n");
-  EXPECT_FALSE(fs::exists(cursor + ".new"));
-  // A place that cannot take the file leaves nothing behind.
-  EXPECT_FALSE(storage->replace(dir.file("missing-folder/c"), "x"));
+  // No new file left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
+  // A place that cannot take the file leaves nothing behind, and says why.
+  EXPECT_FALSE(storage->replace(dir.file("missing-folder/c"), "x", true, reason));
+  EXPECT_FALSE(reason.empty());
+  fs::create_directory(dir.file("a-folder"));
+  reason.clear();
+  EXPECT_FALSE(storage->replace(dir.file("a-folder"), "x", true, reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 2);
+}
+
+// The outbox on a real file cut back in place while records waited (the
+// same file, the same first line), then grown past the cursor again: what
+// the file holds after the proven start is sent, nothing passed over.
+TEST(OutboxStorage, ALogCutBackInPlaceIsSentAgainNotSkipped) {
+  Scratch dir;
+  const auto storage = make_system_outbox_storage();
+  const std::string log = dir.file("air-voltage.log");
+  const auto record = [](int n) {
+    return "2021-05-01 10:00:" + std::to_string(n) + " , " + std::to_string(n) + ".00\r\n";
+  };
+  std::string bytes;
+  for (int n = 10; n < 20; ++n) bytes += record(n);
+  write(log, bytes);
+  Outbox outbox(*storage, log);
+  outbox.load();
+  std::string line;
+  std::int64_t end = 0;
+  while (outbox.next(line, end)) {
+  }
+  outbox.acknowledged(end);
+  ASSERT_TRUE(outbox.save(true));
+
+  fs::resize_file(log, 3 * record(10).size());
+  std::ofstream(log, std::ios::binary | std::ios::app) << record(30) + record(31) + record(32) +
+                                                              record(33) + record(34) + record(35) +
+                                                              record(36) + record(37) + record(38);
+  Outbox restarted(*storage, log);
+  restarted.load();
+  std::vector<std::string> sent;
+  while (restarted.next(line, end)) sent.push_back(line.substr(17, 2));
+  EXPECT_EQ(sent, (std::vector<std::string>{"10", "11", "12", "30", "31", "32", "33", "34", "35",
+                                            "36", "37", "38"}));
+  EXPECT_EQ(restarted.take_notices().size(), 1u);
 }
 
 }  // namespace

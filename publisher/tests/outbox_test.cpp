@@ -1,6 +1,8 @@
 // The log as the outbox, over files in memory: complete records only, the
 // cursor moved by acknowledgements alone, and a log renewed, replaced,
-// deleted or cut short started again from its beginning.
+// deleted or cut short started again from its beginning; a log changed
+// under the cursor sent again from the last point it proves; the records a
+// renewed or rotated log still held told.
 
 #include "publisher/outbox.hpp"
 
@@ -21,6 +23,7 @@ class MemoryStorage final : public OutboxStorage {
   std::map<std::string, File> files;
   int reads = 0;
   bool fail_replace = false;
+  bool last_durable = false;
 
   ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
                       LogExcerpt& out) override {
@@ -39,9 +42,14 @@ class MemoryStorage final : public OutboxStorage {
     if (found == files.end()) return std::nullopt;
     return found->second.bytes.substr(0, max);
   }
-  bool replace(const std::string& name, std::string_view bytes) override {
-    if (fail_replace) return false;
+  bool replace(const std::string& name, std::string_view bytes, bool durable,
+               std::string& reason) override {
+    if (fail_replace) {
+      reason = "spazio esaurito sul disco";
+      return false;
+    }
     files[name].bytes = std::string(bytes);
+    last_durable = durable;
     return true;
   }
 };
@@ -197,6 +205,176 @@ TEST_F(OutboxTest, OneReadPerCallWhenNothingIsNew) {
   std::int64_t end = 0;
   EXPECT_FALSE(outbox.next(line, end));
   EXPECT_EQ(storage.reads, before + 1);
+}
+
+// Records 10..99 are all 29 bytes long: "2021-05-01 10:00:10 , 10.00\r\n".
+constexpr std::int64_t kRecordBytes = 29;
+
+// Hands out and acknowledges records up to the one whose end is `through`
+// records in, saving the cursor there (a checkpoint).
+void acknowledge_through(Outbox& outbox, int through) {
+  std::string line;
+  std::int64_t end = 0;
+  while (outbox.sent() < through * kRecordBytes && outbox.next(line, end)) {
+  }
+  outbox.acknowledged(through * kRecordBytes);
+  ASSERT_TRUE(outbox.save(false));
+}
+
+TEST_F(OutboxTest, ALogChangedUnderTheCursorIsSentAgainFromWhatItStillProves) {
+  struct Change {
+    const char* what;
+    std::string log;  // the same file, its first record kept
+    std::vector<std::string> sent;
+    std::string notice;
+  };
+  const auto lines = [this](std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<std::string> all;
+    for (const auto& [first, last] : runs) {
+      for (const std::string& line : expected(first, last)) all.push_back(line);
+    }
+    return all;
+  };
+  const Change changes[] = {
+      {"cut back past two checkpoints, then grown past the cursor again",
+       records(10, 14) + records(30, 40), lines({{14, 14}, {30, 40}}),
+       "MQTT: il log e' cambiato prima del cursore: 4 record inviati di nuovo"},
+      {"an older copy copied over it, then grown past the cursor again",
+       records(10, 12) + records(30, 40), lines({{10, 12}, {30, 40}}),
+       "MQTT: il log e' cambiato prima del cursore: 8 record inviati di nuovo dall'inizio del log"},
+      {"an early line deleted in place", records(10, 10) + records(12, 19),
+       lines({{10, 10}, {12, 19}}),
+       "MQTT: il log e' cambiato prima del cursore: 8 record inviati di nuovo dall'inizio del log"},
+      {"the records in flight rewritten", records(10, 17) + records(50, 53), lines({{50, 53}}),
+       "MQTT: il log e' cambiato dopo l'ultimo record confermato: invio ripreso da li'"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    storage.files.clear();
+    write_log(records(10, 19));
+    Outbox outbox(storage, kLog);
+    outbox.load();
+    acknowledge_through(outbox, 4);
+    acknowledge_through(outbox, 8);
+    drain(outbox);  // 18 and 19 in flight
+
+    storage.files[kLog].bytes = change.log;
+    EXPECT_EQ(drain(outbox), change.sent);
+    EXPECT_TRUE(outbox.take_restart());
+    EXPECT_EQ(outbox.take_notices(), std::vector<std::string>{change.notice});
+  }
+}
+
+TEST_F(OutboxTest, AfterARestartAChangedLogIsSentAgainFromItsBeginning) {
+  // Only the saved cursor's own bytes are known then: nothing later than the
+  // beginning is proved, and nothing in the log is passed over.
+  write_log(records(10, 19));
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  acknowledge_through(outbox, 8);
+  storage.files[kLog].bytes = records(10, 14) + records(30, 40);
+  Outbox restarted(storage, kLog);
+  restarted.load();
+  std::vector<std::string> sent = expected(10, 14);
+  for (const std::string& line : expected(30, 40)) sent.push_back(line);
+  EXPECT_EQ(drain(restarted), sent);
+  EXPECT_EQ(restarted.take_notices(),
+            std::vector<std::string>{"MQTT: il log e' cambiato prima del cursore: 8 record "
+                                     "inviati di nuovo dall'inizio del log"});
+}
+
+TEST_F(OutboxTest, AnOlderCursorFileWithoutItsTailStillWorks) {
+  write_log(records(10, 14));
+  // What such a program wrote: no tail line.
+  const Cursor older{2 * kRecordBytes, FileIdentity{1, 100}, head_digest(records(10, 10)), {}};
+  storage.files[kCursor] = {cursor_text(older), {}};
+  ASSERT_EQ(storage.files[kCursor].bytes.find("tail"), std::string::npos);
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  std::int64_t end = 0;
+  EXPECT_EQ(drain(outbox, &end), expected(12, 14));
+  outbox.acknowledged(end);
+  ASSERT_TRUE(outbox.save());
+  EXPECT_TRUE(parse_cursor(storage.files[kCursor].bytes)->tail.has_value());
+  EXPECT_TRUE(outbox.take_notices().empty());
+}
+
+TEST_F(OutboxTest, RecordsStillWaitingInALogThatLeftAreTold) {
+  struct Change {
+    const char* what;
+    void (*apply)(MemoryStorage&);
+    std::string notice;
+  };
+  const Change changes[] = {
+      {"rotated: renamed beside itself, a new log made",
+       [](MemoryStorage& s) {
+         s.files[std::string(kLog) + ".1"] = s.files[kLog];
+         s.files[kLog] = {records(50, 51), FileIdentity{1, 200}};
+       },
+       "MQTT: il log e' stato spostato: 6 record non inviati restano in \"air-voltage.log.1\""},
+      {"copied beside itself and emptied in place",
+       [](MemoryStorage& s) {
+         s.files[std::string(kLog) + ".1"] = {s.files[kLog].bytes, FileIdentity{1, 300}};
+         s.files[kLog].bytes = records(50, 51);
+       },
+       "MQTT: il log e' stato spostato: 6 record non inviati restano in \"air-voltage.log.1\""},
+      {"renewed in place", [](MemoryStorage& s) { s.files[kLog].bytes = records(50, 51); },
+       "MQTT: log rinnovato, sostituito o cancellato: circa 6 record registrati e non inviati "
+       "non sono piu' nel log"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    storage.files.clear();
+    write_log(records(10, 19));
+    Outbox outbox(storage, kLog);
+    outbox.load();
+    acknowledge_through(outbox, 4);
+    outbox.rewind();  // the broker went away with 14..19 unsent
+
+    change.apply(storage);
+    EXPECT_EQ(drain(outbox), expected(50, 51));
+    EXPECT_TRUE(outbox.take_restart());
+    EXPECT_EQ(outbox.take_notices(), std::vector<std::string>{change.notice});
+  }
+}
+
+TEST_F(OutboxTest, ALogRenewedBeforeTheFirstConnectionOfARunIsCountedToo) {
+  write_log(records(10, 19));
+  Outbox before(storage, kLog);
+  before.load();
+  acknowledge_through(before, 4);
+  // The program starts again; the log is renewed before any record is sent.
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  EXPECT_EQ(outbox.backlog_bytes(), 6 * kRecordBytes);
+  storage.files[kLog].bytes = records(50, 50);
+  EXPECT_EQ(drain(outbox), expected(50, 50));
+  EXPECT_EQ(outbox.take_notices(),
+            std::vector<std::string>{"MQTT: log rinnovato, sostituito o cancellato: circa 6 record "
+                                     "registrati e non inviati non sono piu' nel log"});
+}
+
+TEST_F(OutboxTest, ACursorThatCannotBeSavedIsToldOnceAndOnceMoreWhenItIs) {
+  write_log(records(10, 13));
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  drain(outbox);
+  storage.fail_replace = true;
+  outbox.acknowledged(kRecordBytes);
+  EXPECT_FALSE(outbox.save());
+  outbox.acknowledged(2 * kRecordBytes);
+  EXPECT_FALSE(outbox.save());
+  EXPECT_EQ(outbox.take_notices(),
+            std::vector<std::string>{
+                "MQTT: cursore non salvato: spazio esaurito sul disco (air-voltage.log.cursor)"});
+  storage.fail_replace = false;
+  EXPECT_TRUE(outbox.save(false));
+  EXPECT_FALSE(storage.last_durable);
+  EXPECT_TRUE(outbox.save(true));  // the same cursor, now flushed to the disk
+  EXPECT_TRUE(storage.last_durable);
+  EXPECT_EQ(outbox.take_notices(),
+            std::vector<std::string>{"MQTT: cursore di nuovo salvato (air-voltage.log.cursor)"});
+  EXPECT_EQ(parse_cursor(storage.files[kCursor].bytes)->offset, 2 * kRecordBytes);
 }
 
 }  // namespace

@@ -150,13 +150,27 @@ class MqttTest(MqttTestCase):
 
     def test_bad_network_options_touch_nothing(self):
         missing = os.path.join(self.work, "missing")
+        not_a_ca = os.path.join(self.work, "not-a-ca.pem")
+        with open(not_a_ca, "w") as f:
+            f.write("nessun certificato\n")
         cases = [
             ["--mqtt", "mqtt://h:99999/p"],
             ["--mqtt", "mqtt://st@127.0.0.1/p", "--mqtt-password-file", missing],
             ["--mqtt", "mqtt://127.0.0.1/p", "--station", "a/b"],
+            ["--mqtt", "mqtt://127.0.0.1//p"],
+            ["--mqtt", "mqtt://st:segretissimo@127.0.0.1/p"],
         ]
         if not WIN32:
-            cases.append(["--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", missing])
+            # A FIFO nobody writes to would hold the start for ever.
+            fifo = os.path.join(self.work, "fifo")
+            os.mkfifo(fifo)
+            cases += [
+                ["--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", missing],
+                ["--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", not_a_ca],
+                ["--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", fifo],
+                ["--mqtt", "mqtt://st@127.0.0.1/p", "--mqtt-password-file", fifo],
+                ["--mqtt", "mqtt://st@127.0.0.1/p", "--mqtt-password-file", "/dev/zero"],
+            ]
         for args in cases:
             with self.subTest(args=args):
                 argv = program_command("--port", "1", "--renew", *args, wine=self.wine)
@@ -165,6 +179,7 @@ class MqttTest(MqttTestCase):
                                       capture_output=True, timeout=60)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertFalse(os.path.exists(self.log))
+                self.assertNotIn(b"segretissimo", done.stdout + done.stderr)
 
 
 if __name__ == "__main__":
