@@ -37,7 +37,8 @@ std::string hex(std::uint64_t value) {
 std::string cursor_text(const Cursor& cursor) {
   return "offset " + std::to_string(cursor.offset) + "\nfile " +
          std::to_string(cursor.identity.volume) + " " + std::to_string(cursor.identity.file) +
-         "\nhead " + hex(cursor.head) + "\n";
+         "\nhead " + hex(cursor.head) + "\nsequence " + std::to_string(cursor.sequence) + "\n" +
+         (cursor.instant ? "instant " + std::to_string(*cursor.instant) + "\n" : std::string());
 }
 
 std::optional<Cursor> parse_cursor(std::string_view text) {
@@ -55,7 +56,22 @@ std::optional<Cursor> parse_cursor(std::string_view text) {
   if (!head || head->size() != 16 || !number(*head, cursor.head, 16) || !head->empty()) {
     return std::nullopt;
   }
-  if (!text.empty()) return std::nullopt;
+  // The lines later versions added, each once, in any order.
+  bool have_sequence = false;
+  while (!text.empty()) {
+    std::string_view rest = text;
+    if (auto sequence = field(rest, "sequence"); sequence && !have_sequence) {
+      if (!number(*sequence, cursor.sequence) || !sequence->empty()) return std::nullopt;
+      have_sequence = true;
+    } else if (rest = text; auto instant = field(rest, "instant")) {
+      std::int64_t seconds = 0;
+      if (cursor.instant || !number(*instant, seconds) || !instant->empty()) return std::nullopt;
+      cursor.instant = seconds;
+    } else {
+      return std::nullopt;
+    }
+    text = rest;
+  }
   return cursor;
 }
 

@@ -1,5 +1,6 @@
 #include "publisher/outbox.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace publisher {
@@ -19,12 +20,20 @@ void Outbox::load() {
   saved_ = cursor_;
   saved_valid_ = loaded.has_value();
   sent_ = cursor_.offset;
+  sent_sequence_ = cursor_.sequence;
   buffer_.clear();
   buffer_start_ = sent_;
 }
 
 void Outbox::start_again(const LogExcerpt* excerpt) {
+  // The numbers handed out for the old log stay used (their records may
+  // have reached the broker): a number never names two records.
+  const std::uint64_t sequence = std::max(cursor_.sequence, sent_sequence_);
+  const std::optional<std::int64_t> instant = cursor_.instant;
   cursor_ = Cursor{};
+  cursor_.sequence = sequence;
+  cursor_.instant = instant;
+  sent_sequence_ = sequence;
   if (excerpt) {
     cursor_.identity = excerpt->identity;
     cursor_.head = head_digest(excerpt->head);
@@ -99,8 +108,17 @@ void Outbox::acknowledged(std::int64_t end) {
   if (end > cursor_.offset && end <= sent_) cursor_.offset = end;
 }
 
+void Outbox::acknowledged(std::int64_t end, std::uint64_t next_sequence,
+                          std::optional<std::int64_t> instant) {
+  if (end <= cursor_.offset || end > sent_) return;
+  cursor_.offset = end;
+  cursor_.sequence = next_sequence;
+  if (instant) cursor_.instant = instant;
+}
+
 void Outbox::rewind() {
   sent_ = cursor_.offset;
+  sent_sequence_ = cursor_.sequence;
   buffer_.clear();
   buffer_start_ = sent_;
 }
@@ -111,6 +129,11 @@ bool Outbox::save() {
   saved_ = cursor_;
   saved_valid_ = true;
   return true;
+}
+
+std::int64_t Outbox::log_size_now() {
+  if (storage_.read_log(log_name_, 0, 0, excerpt_) != ReadStatus::read) return 0;
+  return excerpt_.size;
 }
 
 bool Outbox::take_restart() { return std::exchange(restarted_, false); }

@@ -3,10 +3,12 @@
 // cursor on. Two positions: `sent`, the end of the last record handed out
 // (read ahead, maybe in flight), and the cursor, the end of the records the
 // broker has acknowledged. A log renewed, replaced or deleted starts both
-// again at its beginning. Portable logic over OutboxStorage.
+// again at its beginning; the records' numbering goes on. Portable logic
+// over OutboxStorage.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,13 +34,27 @@ class Outbox {
   // what was read is used up, once per call at most.
   bool next(std::string& line, std::int64_t& end);
 
+  // The number of the record just handed out, counted along the station's
+  // records: a record handed out again after a rewind gets the same one.
+  std::uint64_t number_record() { return sent_sequence_++; }
+  // The number the next record handed out gets.
+  std::uint64_t next_sequence() const { return sent_sequence_; }
+
   // The broker took every record up to `end` (the end of a record handed out).
   void acknowledged(std::int64_t end);
+  // The same, with what the cursor keeps beside the offset: the number the
+  // record after `end` gets, and the instant of the last record up to it.
+  void acknowledged(std::int64_t end, std::uint64_t next_sequence,
+                    std::optional<std::int64_t> instant);
   // The records handed out and not acknowledged go out again (after the
   // connection was lost).
   void rewind();
   // Writes the cursor file when the cursor moved; false when it could not.
   bool save();
+
+  // The log's size now (0 when it cannot be read): where the records this
+  // process will write begin.
+  std::int64_t log_size_now();
 
   // True once after the log was found renewed, replaced or deleted: what
   // was in flight belongs to the old log.
@@ -64,6 +80,7 @@ class Outbox {
   bool saved_valid_ = false;
   bool have_reference_ = false;  // cursor_.identity/head describe the log being read
   std::int64_t sent_ = 0;
+  std::uint64_t sent_sequence_ = 0;
   std::string buffer_;  // log bytes from buffer_start_ on
   std::int64_t buffer_start_ = 0;
   std::int64_t last_size_ = 0;

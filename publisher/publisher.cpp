@@ -55,7 +55,7 @@ class Publisher::Worker final : public LinkEvents {
       : owner_(owner),
         settings_(std::move(settings)),
         outbox_(*owner.storage_, settings_.log_name),
-        offsets_(*owner.zone_),
+        offsets_(*owner.zone_, &owner.stamps_),
         reading_topic_(topic(settings_, "reading")),
         status_topic_(topic(settings_, "status")),
         health_topic_(topic(settings_, "health")) {
@@ -71,8 +71,16 @@ class Publisher::Worker final : public LinkEvents {
   std::atomic<std::size_t> kept{0};
   std::atomic<std::uint64_t> records{0};
 
+  // Before the acquisition's first record: what the log holds now is of
+  // runs before this one, whatever comes after is this run's.
+  void begin() {
+    offsets_.run_began(owner_.zone_->now_utc_seconds());
+    own_from_ = outbox_.log_size_now();
+  }
+
   void run() {
     outbox_.load();
+    offsets_.continue_from(outbox_.cursor().instant);
     next_attempt_ = Clock::now();
     next_save_ = Clock::now() + kSavePeriod;
     while (!ending()) {
@@ -115,7 +123,8 @@ class Publisher::Worker final : public LinkEvents {
     // has until it is sent.
     if (message_id >= 0 && message_id == goodbye_id_) goodbye_acked_ = true;
     while (!in_flight_.empty() && in_flight_.front().acked) {
-      outbox_.acknowledged(in_flight_.front().end);
+      const InFlight& done = in_flight_.front();
+      outbox_.acknowledged(done.end, done.next_sequence, done.instant);
       in_flight_.pop_front();
     }
   }
@@ -125,6 +134,8 @@ class Publisher::Worker final : public LinkEvents {
     int id;
     std::int64_t end;
     bool acked;
+    std::uint64_t next_sequence;  // the cursor's, once acknowledged
+    std::optional<std::int64_t> instant;
   };
 
   // At the end, what is in flight and what the log still holds get the
@@ -153,7 +164,8 @@ class Publisher::Worker final : public LinkEvents {
     online_ = false;
     in_flight_.clear();
     outbox_.rewind();
-    offsets_.restart();
+    // What goes again comes after the last record acknowledged.
+    offsets_.continue_from(outbox_.cursor().instant);
     tell_state(false, refusal_.empty() ? reason : refusal_);
     refusal_.clear();
     next_attempt_ = Clock::now() + pause_;
@@ -184,49 +196,64 @@ class Publisher::Worker final : public LinkEvents {
       if (outbox_.take_restart()) {
         // A new log: acknowledgements still to come are for the old one.
         in_flight_.clear();
-        offsets_.restart();
+        own_from_ = 0;
       }
       const std::optional<LogRecord> record = parse_log_record(line);
       if (!record) {
         // Not a record (a line of another program, a piece cut short):
         // passed over as if sent.
-        in_flight_.push_back(InFlight{-1, end, true});
+        in_flight_.push_back(InFlight{-1, end, true, outbox_.next_sequence(), offsets_.previous()});
         acknowledged(-1);
         continue;
       }
-      const std::int32_t offset = offsets_.offset_of(record->time);
-      payload_ = reading_json(*record, offset);
+      const std::int64_t instant = offsets_.instant_of(record->time, end > own_from_);
+      const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(record->time) - instant);
+      const std::uint64_t sequence = outbox_.next_sequence();
+      payload_ = reading_json(*record, offset, RecordIdentity{settings_.station, sequence});
       std::string reason;
       const int id = link_->publish(reading_topic_, payload_, false, reason);
       if (id < 0) {
         lost(reason);
         return;
       }
-      in_flight_.push_back(InFlight{id, end, false});
+      (void)outbox_.number_record();
+      in_flight_.push_back(InFlight{id, end, false, sequence + 1, instant});
       sent_any = true;
       last_record_ = iso_local_time(record->time, offset);
+      last_record_seconds_ = instant;
     }
     if (outbox_.take_restart()) {
       in_flight_.clear();
-      offsets_.restart();
+      own_from_ = 0;
     }
   }
 
   // The acquisition's state as the metrics tell it, with the publisher's.
   std::string station_health(const station::Snapshot& state) const {
     std::string last = "null";
+    std::string last_seconds = "null";
     if (state.last_record_local && state.last_record_seconds) {
-      const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(*state.last_record_local) -
-                                                    *state.last_record_seconds);
+      // The clock was read a moment after the stamp: the instant the
+      // reading got too.
+      const std::int64_t instant =
+          instant_near(*owner_.zone_, *state.last_record_local, *state.last_record_seconds);
+      const auto offset =
+          static_cast<std::int32_t>(seconds_as_if_utc(*state.last_record_local) - instant);
       last = json_text(iso_local_time(*state.last_record_local, offset));
+      last_seconds = std::to_string(instant);
     }
     const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
+    // The states as numbers too, for stores that take numbers only.
+    const auto number = [](bool on) { return on ? std::string("1") : std::string("0"); };
     return "{\"station\":" + json_text(settings_.station) +
            ",\"version\":" + json_text(state.version) + ",\"port\":" + json_text(state.port) +
            ",\"device\":" + json_text(state.device) +
            ",\"start_time\":" + std::to_string(state.start_time_seconds) +
            ",\"records\":" + std::to_string(state.records_total) + ",\"last_record\":" + last +
-           ",\"port_up\":" + flag(state.port_up) + ",\"log_writable\":" + flag(state.log_writable) +
+           ",\"last_record_seconds\":" + last_seconds + ",\"port_up\":" + flag(state.port_up) +
+           ",\"port_up_value\":" + number(state.port_up) +
+           ",\"log_writable\":" + flag(state.log_writable) +
+           ",\"log_writable_value\":" + number(state.log_writable) +
            ",\"kept\":" + std::to_string(state.kept_records) +
            ",\"rescued\":" + std::to_string(state.rescued_records_total) +
            ",\"backlog_bytes\":" + std::to_string(outbox_.backlog_bytes()) +
@@ -248,6 +275,8 @@ class Publisher::Worker final : public LinkEvents {
                        ",\"records\":" + std::to_string(records.load()) +
                        ",\"kept\":" + std::to_string(kept.load()) + ",\"last_record\":" +
                        (last_record_.empty() ? "null" : json_text(last_record_)) +
+                       ",\"last_record_seconds\":" +
+                       (last_record_.empty() ? "null" : std::to_string(last_record_seconds_)) +
                        ",\"backlog_bytes\":" + std::to_string(outbox_.backlog_bytes()) +
                        ",\"log\":" + json_text(settings_.log_name) + "}";
     std::string reason;
@@ -343,6 +372,8 @@ class Publisher::Worker final : public LinkEvents {
   bool window_was_full_ = false;
   std::string payload_;
   std::string last_record_;
+  std::int64_t last_record_seconds_ = 0;
+  std::int64_t own_from_ = 0;  // the log's records from here on are this run's
   seconds pause_ = kFirstPause;
   Clock::time_point next_attempt_{};
   Clock::time_point next_save_{};
@@ -370,6 +401,7 @@ Publisher::~Publisher() {
 }
 
 void Publisher::start() {
+  worker_->begin();
   // No signal on this thread: the ending signals must wake the acquisition.
   thread_ = metrics::start_quiet_thread([this] {
     worker_->run();
@@ -381,7 +413,12 @@ void Publisher::start() {
 
 void Publisher::log_changed(std::size_t kept, bool new_record) {
   worker_->kept.store(kept, std::memory_order_relaxed);
-  if (new_record) worker_->records.fetch_add(1, std::memory_order_relaxed);
+  if (new_record) {
+    worker_->records.fetch_add(1, std::memory_order_relaxed);
+    // The record was stamped a moment ago: the program's own clock tells
+    // the worker which instant a local time of the repeated hour was.
+    stamps_.stamped(zone_->now_utc_seconds());
+  }
   wait_->wake();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "publisher/broker_url.hpp"
+#include "publisher/recent_stamps.hpp"
 #include "station/station_state.hpp"
 
 namespace publisher {
@@ -66,6 +67,7 @@ class Publisher {
   std::unique_ptr<OutboxStorage> storage_;
   std::unique_ptr<NetworkWait> wait_;
   std::unique_ptr<TimeZone> zone_;
+  RecentStamps stamps_;  // written by log_changed, read by the worker
   // Where the connection's notices go, for the acquisition to show.
   station::StationState* station_ = nullptr;
   std::unique_ptr<Worker> worker_;

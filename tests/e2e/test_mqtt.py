@@ -5,6 +5,7 @@ yet, TLS with a test CA; a bad network option ends with status 2 before
 anything is touched. The plain-MQTT cases also run for the Windows build
 under Wine."""
 
+import datetime
 import json
 import os
 import signal
@@ -37,6 +38,12 @@ class MqttTest(MqttTestCase):
         self.assertEqual(retained(broker, f"{PREFIX}/{STATION}/status"), "online")
         health = json.loads(retained(broker, f"{PREFIX}/{STATION}/health"))
         self.assertEqual(health["station"], STATION)
+        # The states and times also as numbers, for stores that take no others.
+        self.assertEqual(health["port_up_value"], 1 if health["port_up"] else 0)
+        self.assertEqual(health["log_writable_value"], 1 if health["log_writable"] else 0)
+        if health["last_record"] is not None:
+            stamp = datetime.datetime.fromisoformat(health["last_record"])
+            self.assertEqual(stamp.timestamp(), health["last_record_seconds"])
         self.assertEqual(run.esc(), 0)
         self.assert_delivered_in_order(consumer, self.records())
         self.assertEqual(len(consumer.readings()), 40)  # nothing twice
