@@ -44,6 +44,8 @@ NetworkSettingsResult network_settings(const NetworkOptions& options, const std:
   settings.log_name = log_name;
   settings.version = std::string(kProgramVersion);
   settings.ca_file = options.ca_file;
+  settings.discovery = options.discovery;
+  settings.unit = options.unit;
   if (!options.ca_file.empty() && !readable(options.ca_file)) {
     return "impossibile leggere il file della CA: \"" + options.ca_file + "\"";
   }

@@ -6,6 +6,7 @@
 
 #include "metrics/quiet_thread.hpp"
 #include "publisher/broker_link.hpp"
+#include "publisher/discovery_message.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/outbox.hpp"
 #include "publisher/outbox_storage.hpp"
@@ -110,6 +111,11 @@ class Publisher::Worker final : public LinkEvents {
     tell_state(true, {});
     std::string ignored;
     link_->publish(status_topic_, "online", true, ignored);
+    if (settings_.discovery) {
+      const DiscoveryFacts facts{settings_.broker.prefix, settings_.station, settings_.version,
+                                 settings_.unit};
+      link_->publish(discovery_topic(facts), discovery_json(facts), true, ignored);
+    }
     next_health_ = Clock::now();
   }
   void acknowledged(int message_id) override {

@@ -155,12 +155,36 @@ class MqttTest(MqttTestCase):
         run.wait_readings(3)
         self.assertEqual(run.esc(), 0)
 
+    def test_discovery_makes_the_station_a_sensor(self):
+        broker = self.broker()
+        consumer = self.consumer(broker)
+        sim = self.instrument("--count", "3", "--rate", "20")
+        run = self.logger(sim, self.url(broker), "--mqtt-discovery", "--unit", "µg/m³")
+        self.wait_delivered(consumer, 3)
+        sensor = f"crea-log-pm10_{PREFIX}_{STATION}"
+        config = json.loads(retained(broker, f"homeassistant/sensor/{sensor}/config"))
+        self.assertEqual(run.esc(), 0)
+        self.assertEqual(config["state_topic"], f"{PREFIX}/{STATION}/reading")
+        self.assertEqual(config["availability_topic"], f"{PREFIX}/{STATION}/status")
+        self.assertEqual((config["payload_available"], config["payload_not_available"]),
+                         ("online", "offline"))
+        self.assertEqual(config["unique_id"], sensor)
+        self.assertEqual(config["device"]["identifiers"], [sensor])
+        self.assertEqual(config["state_class"], "measurement")
+        self.assertEqual(config["unit_of_measurement"], "µg/m³")
+        self.assertEqual(config["value_template"], "{{ value_json.value }}")
+        # The template's path leads to the value of a real reading.
+        self.assertIn("value", consumer.readings()[0])
+
     def test_bad_network_options_touch_nothing(self):
         missing = os.path.join(self.work, "missing")
         cases = [
             ["--mqtt", "mqtt://h:99999/p"],
             ["--mqtt", "mqtt://st@127.0.0.1/p", "--mqtt-password-file", missing],
             ["--mqtt", "mqtt://127.0.0.1/p", "--station", "a/b"],
+            ["--mqtt-discovery"],
+            ["--mqtt", "mqtt://127.0.0.1/p", "--mqtt-discovery", "--unit", "x" * 33],
+            ["--mqtt", "mqtt://127.0.0.1/p", "--mqtt-discovery", "--unit", "m\x1bV"],
         ]
         if not WIN32:
             cases.append(["--mqtt", "mqtts://127.0.0.1/p", "--mqtt-ca", missing])
