@@ -1,5 +1,7 @@
 #include "publisher/discovery_message.hpp"
 
+#include <cstdint>
+
 namespace publisher {
 namespace {
 
@@ -13,6 +15,44 @@ std::string json_text(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+// Whether the bytes are UTF-8 (no overlong forms, no surrogates): the
+// message is JSON, which is UTF-8.
+bool is_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xc2 && lead <= 0xdf) {
+      length = 2;
+      code = lead & 0x1fu;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      length = 3;
+      code = lead & 0x0fu;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      length = 4;
+      code = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      code = code << 6 | (next & 0x3fu);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10ffff))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 bool id_char(char c) {
@@ -69,6 +109,7 @@ std::string unit_problem(std::string_view unit) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f) return "l'unita' di misura contiene caratteri di controllo";
   }
+  if (!is_utf8(unit)) return "l'unita' di misura non e' testo UTF-8";
   return {};
 }
 

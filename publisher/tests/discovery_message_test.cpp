@@ -31,8 +31,13 @@ TEST(DiscoveryMessage, UnitsTheOperatorMayGive) {
   EXPECT_EQ(unit_problem("µg/m³"), "");
   EXPECT_EQ(unit_problem(std::string(32, 'x')), "");
   EXPECT_NE(unit_problem(std::string(33, 'x')), "");
-  for (const std::string_view bad : {std::string_view("m\tV"), std::string_view("V\n"),
-                                     std::string_view("\x7f"), std::string_view("a\0b", 3)}) {
+  for (const std::string_view bad :
+       {std::string_view("m\tV"), std::string_view("V\n"), std::string_view("\x7f"),
+        std::string_view("a\0b", 3),
+        // Not UTF-8: a Latin-1 micro sign, a cut
+        // sequence, an overlong '/', a surrogate.
+        std::string_view("\xb5g"), std::string_view("\xc2"), std::string_view("\xc0\xaf"),
+        std::string_view("\xed\xa0\x80")}) {
     EXPECT_NE(unit_problem(bad), "") << bad;
   }
 }

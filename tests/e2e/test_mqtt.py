@@ -159,7 +159,10 @@ class MqttTest(MqttTestCase):
         broker = self.broker()
         consumer = self.consumer(broker)
         sim = self.instrument("--count", "3", "--rate", "20")
-        run = self.logger(sim, self.url(broker), "--mqtt-discovery", "--unit", "µg/m³")
+        # The Windows program's arguments come in the system's code page,
+        # which is not UTF-8: an ASCII unit there.
+        unit = "V" if WIN32 else "µg/m³"
+        run = self.logger(sim, self.url(broker), "--mqtt-discovery", "--unit", unit)
         self.wait_delivered(consumer, 3)
         sensor = f"crea-log-pm10_{PREFIX}_{STATION}"
         config = json.loads(retained(broker, f"homeassistant/sensor/{sensor}/config"))
@@ -171,7 +174,7 @@ class MqttTest(MqttTestCase):
         self.assertEqual(config["unique_id"], sensor)
         self.assertEqual(config["device"]["identifiers"], [sensor])
         self.assertEqual(config["state_class"], "measurement")
-        self.assertEqual(config["unit_of_measurement"], "µg/m³")
+        self.assertEqual(config["unit_of_measurement"], unit)
         self.assertEqual(config["value_template"], "{{ value_json.value }}")
         # The template's path leads to the value of a real reading.
         self.assertIn("value", consumer.readings()[0])
