@@ -24,6 +24,8 @@ NetworkSettingsResult network_settings(const NetworkOptions& options, const std:
   settings.log_name = log_name;
   settings.version = std::string(kProgramVersion);
   settings.ca_file = options.ca_file;
+  settings.discovery = options.discovery;
+  settings.unit = options.unit;
   if (!options.ca_file.empty()) {
     const SettingsFileRead ca = read_settings_file(options.ca_file, kCaFileMax);
     if (!ca.problem.empty()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/version.hpp"
+#include "publisher/discovery_message.hpp"
 #include "serial/port_table.hpp"
 
 namespace logger {
@@ -56,7 +57,7 @@ std::string accepted_ports(const OptionRules& rules) {
 
 bool is_network_option(std::string_view name) {
   return name == "--mqtt" || name == "--mqtt-ca" || name == "--station" ||
-         name == "--mqtt-password-file";
+         name == "--mqtt-password-file" || name == "--unit";
 }
 
 // The options that take a value, also written --name=value.
@@ -111,6 +112,8 @@ class Parser {
                                                  "--mqtt-ca",
                                                  "--station",
                                                  "--mqtt-password-file",
+                                                 "--mqtt-discovery",
+                                                 "--unit",
                                                  "--metrics"};
     if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
       return error("opzione sconosciuta: " + std::string(word));
@@ -128,6 +131,7 @@ class Parser {
     if (name == "--list-ports") options_.action = Action::list_ports;
     if (name == "--report") take_report_files();
     if (name == "--no-screen") options_.no_screen = true;
+    if (name == "--mqtt-discovery") network_.discovery = true;
     return std::nullopt;
   }
 
@@ -199,6 +203,11 @@ class Parser {
         return error("valore non valido per --station: " + problem);
       }
       network_.station = std::string(value);
+    } else if (name == "--unit") {
+      if (std::string problem = publisher::unit_problem(value); !problem.empty()) {
+        return error("valore non valido per --unit: " + problem);
+      }
+      network_.unit = std::string(value);
     } else {
       network_.password_file = std::string(value);
     }
@@ -207,13 +216,17 @@ class Parser {
 
   // The companions of --mqtt mean nothing without it.
   std::optional<OptionError> check_network() {
-    const bool companions =
-        !network_.ca_file.empty() || network_.station || !network_.password_file.empty();
+    if (!network_.unit.empty() && !network_.discovery) {
+      return error("l'opzione --unit richiede --mqtt-discovery");
+    }
+    const bool companions = !network_.ca_file.empty() || network_.station ||
+                            !network_.password_file.empty() || network_.discovery;
     if (!mqtt_given_) {
       if (!companions) return std::nullopt;
-      const std::string_view first = !network_.ca_file.empty() ? "--mqtt-ca"
-                                     : network_.station        ? "--station"
-                                                               : "--mqtt-password-file";
+      const std::string_view first = !network_.ca_file.empty()         ? "--mqtt-ca"
+                                     : network_.station                ? "--station"
+                                     : !network_.password_file.empty() ? "--mqtt-password-file"
+                                                                       : "--mqtt-discovery";
       return error("l'opzione " + std::string(first) + " richiede --mqtt");
     }
     if (network_.broker.tls && !rules_.mqtt_tls) {
@@ -308,6 +321,9 @@ std::string usage_text(const OptionRules& rules) {
       "  --station NOME   il nome della stazione nei topic (il nome del computer)\n"
       "  --mqtt-password-file FILE\n"
       "                   la password del broker (oppure CREA_MQTT_PASSWORD)\n"
+      "  --mqtt-discovery pubblica la stazione come sensore per la scoperta\n"
+      "                   automatica via MQTT (homeassistant/sensor/...)\n"
+      "  --unit TESTO     l'unita' di misura del sensore (con --mqtt-discovery)\n"
       "  --version        mostra la versione ed esce\n"
       "  -h, --help       mostra questo aiuto ed esce\n"
       "\n"

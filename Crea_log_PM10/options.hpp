@@ -38,6 +38,8 @@ struct NetworkOptions {
   std::string ca_file;                 // --mqtt-ca; empty: the system's store
   std::optional<std::string> station;  // --station; none: the host name
   std::string password_file;           // --mqtt-password-file; empty: the environment
+  bool discovery = false;              // --mqtt-discovery
+  std::string unit;                    // --unit; empty: none
 
   friend bool operator==(const NetworkOptions&, const NetworkOptions&) = default;
 };

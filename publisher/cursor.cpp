@@ -37,8 +37,9 @@ std::string hex(std::uint64_t value) {
 std::string cursor_text(const Cursor& cursor) {
   return "offset " + std::to_string(cursor.offset) + "\nfile " +
          std::to_string(cursor.identity.volume) + " " + std::to_string(cursor.identity.file) +
-         "\nhead " + hex(cursor.head) + "\n" +
-         (cursor.tail ? "tail " + hex(*cursor.tail) + "\n" : "");
+         "\nhead " + hex(cursor.head) + "\nsequence " + std::to_string(cursor.sequence) + "\n" +
+         (cursor.instant ? "instant " + std::to_string(*cursor.instant) + "\n" : std::string()) +
+         (cursor.tail ? "tail " + hex(*cursor.tail) + "\n" : std::string());
 }
 
 std::optional<Cursor> parse_cursor(std::string_view text) {
@@ -56,12 +57,30 @@ std::optional<Cursor> parse_cursor(std::string_view text) {
   if (!head || head->size() != 16 || !number(*head, cursor.head, 16) || !head->empty()) {
     return std::nullopt;
   }
+  // The lines later versions added, each at most once, in any order; a line
+  // this version does not know is passed over.
+  bool have_sequence = false;
   while (!text.empty()) {
     if (text.find('\n') == text.npos) return std::nullopt;  // a line cut short
-    if (auto tail = field(text, "tail")) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end + 1);
+    text.remove_prefix(end + 1);
+    std::string_view rest = line;
+    if (auto tail = field(rest, "tail")) {
       std::uint64_t value = 0;
-      if (tail->size() != 16 || !number(*tail, value, 16) || !tail->empty()) return std::nullopt;
+      if (cursor.tail || tail->size() != 16 || !number(*tail, value, 16) || !tail->empty()) {
+        return std::nullopt;
+      }
       cursor.tail = value;
+    } else if (rest = line; auto sequence = field(rest, "sequence")) {
+      if (have_sequence || !number(*sequence, cursor.sequence) || !sequence->empty()) {
+        return std::nullopt;
+      }
+      have_sequence = true;
+    } else if (rest = line; auto instant = field(rest, "instant")) {
+      std::int64_t seconds = 0;
+      if (cursor.instant || !number(*instant, seconds) || !instant->empty()) return std::nullopt;
+      cursor.instant = seconds;
     }
   }
   return cursor;

@@ -1,16 +1,21 @@
 #pragma once
 // Where the publisher stands in the log: the offset of the next record to
-// send and which log that offset belongs to. Kept in a small text file
-// beside the log ("air-voltage.log.cursor"), moved on only once the broker
-// has acknowledged. Pure logic.
+// send and which log that offset belongs to; the number the next record
+// gets and the instant of the last one sent, which go on across restarts
+// and renewed logs. Kept in a small text file beside the log
+// ("air-voltage.log.cursor"), moved on only once the broker has
+// acknowledged. Pure logic.
 //
 //   offset 1830
 //   file 2049 1835329
 //   head 8c3f0e2ab1d9a470
+//   sequence 61
+//   instant 1792889402
 //   tail 51d2c0a9e4f38b17
 //
-// Fields after head are optional and a reader passes over the ones it does
-// not know, so that a cursor written by a newer program still reads here.
+// Fields after head are optional (absent from the files of earlier
+// versions) and a reader passes over the ones it does not know, so that a
+// cursor written by a newer program still reads here.
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +37,8 @@ struct Cursor {
   // keeps its identity and its first line, not these bytes. None from a
   // cursor file written before it was kept: the offset is then taken on trust.
   std::optional<std::uint64_t> tail;
+  std::uint64_t sequence = 0;           // the next record's number
+  std::optional<std::int64_t> instant;  // Unix seconds of the last record sent
   friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 

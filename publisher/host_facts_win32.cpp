@@ -4,18 +4,19 @@
 
 namespace publisher {
 
-// As UTF-8, the program's one encoding of names.
+// The DNS host name, as the Linux program's gethostname gives it: the
+// NetBIOS name is upper case and cut to 15 characters, so two stations
+// named alike past that would share one client id and one topic.
 std::string host_name() {
-  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  if (!GetComputerNameW(name, &size) || size == 0) return {};
-  const int length =
+  wchar_t name[256] = {};
+  DWORD size = static_cast<DWORD>(sizeof name / sizeof name[0]);
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size) || size == 0) return {};
+  const int bytes =
       WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  if (length > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), out.data(), length, nullptr,
-                        nullptr);
-  }
+  if (bytes <= 0) return {};
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), out.data(), bytes, nullptr,
+                      nullptr);
   return out;
 }
 

@@ -49,8 +49,14 @@ void Outbox::load() {
 
 void Outbox::start_again(const LogExcerpt* excerpt) {
   finish_repeat_count();
+  // The numbers handed out for the old log stay used (their records may
+  // have reached the broker): a number never names two records.
+  const std::uint64_t sequence = std::max(cursor_.sequence, sent_sequence_);
+  const std::optional<std::int64_t> instant = cursor_.instant;
   cursor_ = Cursor{};
   cursor_.tail = tail_digest({});
+  cursor_.sequence = sequence;
+  cursor_.instant = instant;
   if (excerpt) {
     cursor_.identity = excerpt->identity;
     cursor_.head = head_digest(excerpt->head);
@@ -140,6 +146,9 @@ void Outbox::changed_under_cursor() {
   std::erase_if(checkpoints_, [&](const Mark& mark) { return mark.offset > proven.offset; });
   cursor_.offset = proven.offset;
   cursor_.tail = proven.tail;
+  // The records sent again may not be the ones sent before: they get new
+  // numbers, as a number never names two records.
+  cursor_.sequence = std::max(cursor_.sequence, sent_sequence_);
   rewind();
   restarted_ = true;
   if (old_cursor > proven.offset) {
@@ -291,11 +300,19 @@ bool Outbox::move_cursor(std::int64_t end) {
   return true;
 }
 
+void Outbox::acknowledged(std::int64_t end, std::uint64_t next_sequence,
+                          std::optional<std::int64_t> instant) {
+  if (!move_cursor(end)) return;
+  cursor_.sequence = next_sequence;
+  if (instant) cursor_.instant = instant;
+}
+
 void Outbox::rewind() {
   sent_ = cursor_.offset;
   sent_tail_known_ = cursor_.tail.has_value();
   sent_tail_ = cursor_.tail.value_or(0);
   handed_.clear();
+  sent_sequence_ = cursor_.sequence;
   buffer_.clear();
   buffer_start_ = sent_;
 }
@@ -325,6 +342,11 @@ bool Outbox::save(bool durable) {
   saved_durable_ = durable;
   if (cursor_.tail) keep_checkpoint(Mark{cursor_.offset, *cursor_.tail});
   return true;
+}
+
+std::int64_t Outbox::log_size_now() {
+  if (storage_.read_log(log_name_, 0, 0, excerpt_) != ReadStatus::read) return 0;
+  return excerpt_.size;
 }
 
 bool Outbox::take_restart() { return std::exchange(restarted_, false); }

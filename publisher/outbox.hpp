@@ -10,7 +10,8 @@
 // whose bytes still prove it (an acknowledged one, or the log's beginning),
 // a repeat rather than a record passed over. A log renewed, replaced or
 // deleted starts both positions again at its beginning, and the records it
-// still held unsent are told. Portable logic over OutboxStorage.
+// still held unsent are told; the records' numbering goes on. Portable
+// logic over OutboxStorage.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,18 @@ class Outbox {
   // costs a few more).
   bool next(std::string& line, std::int64_t& end);
 
+  // The number of the record just handed out, counted along the station's
+  // records: a record handed out again after a rewind gets the same one.
+  std::uint64_t number_record() { return sent_sequence_++; }
+  // The number the next record handed out gets.
+  std::uint64_t next_sequence() const { return sent_sequence_; }
+
   // The broker took every record up to `end` (the end of a record handed out).
   void acknowledged(std::int64_t end);
+  // The same, with what the cursor keeps beside the offset: the number the
+  // record after `end` gets, and the instant of the last record up to it.
+  void acknowledged(std::int64_t end, std::uint64_t next_sequence,
+                    std::optional<std::int64_t> instant);
   // The records handed out and not acknowledged go out again (after the
   // connection was lost); their bytes are checked again when read.
   void rewind();
@@ -52,6 +63,10 @@ class Outbox {
   // `durable`; false when it could not (told once by a notice, and once
   // more when a save works again).
   bool save(bool durable = true);
+
+  // The log's size now (0 when it cannot be read): where the records this
+  // process will write begin.
+  std::int64_t log_size_now();
 
   // True once after the log was found renewed, replaced, deleted or changed
   // under the cursor: what was in flight belongs to the old bytes.
@@ -99,6 +114,7 @@ class Outbox {
   bool saved_valid_ = false;
   bool have_reference_ = false;  // cursor_.identity/head describe the log being read
   std::int64_t sent_ = 0;
+  std::uint64_t sent_sequence_ = 0;
   std::string buffer_;  // log bytes from buffer_start_ on
   std::int64_t buffer_start_ = 0;
   std::int64_t last_size_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "publisher/discovery_message.hpp"
 #include "publisher/network_wait.hpp"
 #include "publisher/reading_message.hpp"
 
@@ -35,7 +36,7 @@ PublishWorker::PublishWorker(WorkerParts parts, PublisherSettings settings)
     : parts_(std::move(parts)),
       settings_(std::move(settings)),
       outbox_(parts_.storage, settings_.log_name),
-      offsets_(parts_.zone),
+      offsets_(parts_.zone, parts_.stamps),
       reading_topic_(topic(settings_, "reading")),
       status_topic_(topic(settings_, "status")),
       health_topic_(topic(settings_, "health")),
@@ -51,8 +52,14 @@ PublishWorker::PublishWorker(WorkerParts parts, PublisherSettings settings)
 
 PublishWorker::~PublishWorker() { drop_link(); }
 
+void PublishWorker::note_run_began() {
+  offsets_.run_began(parts_.zone.now_utc_seconds());
+  own_from_ = outbox_.log_size_now();
+}
+
 void PublishWorker::begin() {
   outbox_.load();
+  offsets_.continue_from(outbox_.cursor().instant);
   const Clock::time_point now = parts_.now();
   next_attempt_ = now;
   schedule_ = CursorSchedule(now);
@@ -121,6 +128,14 @@ void PublishWorker::came_online(Clock::time_point now) {
     lost(reason);
     return;
   }
+  if (settings_.discovery) {
+    const DiscoveryFacts facts{settings_.broker.prefix, settings_.station, settings_.version,
+                               settings_.unit};
+    if (link_->publish(discovery_topic(facts), discovery_json(facts), true, reason) < 0) {
+      lost(reason);
+      return;
+    }
+  }
   next_health_ = now;
 }
 
@@ -130,7 +145,8 @@ void PublishWorker::lost(const std::string& reason) {
   window_.clear();
   window_was_full_ = false;
   outbox_.rewind();
-  offsets_.restart();
+  // What goes again comes after the last record acknowledged.
+  offsets_.continue_from(outbox_.cursor().instant);
   status_id_ = -1;
   const std::string shown = refusal_.empty() ? reason : refusal_;
   status_.tell(LinkState::disconnected, shown);
@@ -204,21 +220,25 @@ void PublishWorker::send_what_waits(Clock::time_point now) {
     if (!record) {
       // Not a record (a line of another program, a piece cut short):
       // passed over as if sent.
-      window_.passed_over(end);
+      window_.passed_over(end, {outbox_.next_sequence(), offsets_.previous()});
       continue;
     }
-    const std::int32_t offset = offsets_.offset_of(record->time);
-    payload_ = reading_json(*record, offset);
+    const std::int64_t instant = offsets_.instant_of(record->time, end > own_from_);
+    const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(record->time) - instant);
+    const std::uint64_t sequence = outbox_.next_sequence();
+    payload_ = reading_json(*record, offset, RecordIdentity{settings_.station, sequence});
     std::string reason;
     const int id = link_->publish(reading_topic_, payload_, false, reason);
     if (id < 0) {
       lost(reason);
       return;
     }
-    window_.sent(id, end);
+    (void)outbox_.number_record();
+    window_.sent(id, end, {sequence + 1, instant});
     if (window_.size() == 1) last_progress_ = now;
     sent_any = true;
     last_record_ = iso_local_time(record->time, offset);
+    last_record_seconds_ = instant;
   }
   if (outbox_.take_restart()) restart_of_log();
   if (caught_up) {
@@ -234,14 +254,14 @@ void PublishWorker::send_what_waits(Clock::time_point now) {
 void PublishWorker::restart_of_log() {
   // A new log: acknowledgements still to come are for the old one.
   window_.clear();
-  offsets_.restart();
+  own_from_ = 0;  // every record of a new log is this run's
   count_backlog();
 }
 
 void PublishWorker::move_cursor(Clock::time_point) {
   const SendWindow::Done done = window_.take_done();
   if (!done.end) return;
-  outbox_.acknowledged(*done.end);
+  outbox_.acknowledged(*done.end, done.keep.next_sequence, done.keep.instant);
   schedule_.acknowledged(done.records);
   acked_since_count_ += done.lines;
 }
@@ -314,7 +334,7 @@ void PublishWorker::send_health(Clock::time_point now) {
   figures.backlog_bytes = outbox_.backlog_bytes();
   std::string text;
   if (settings_.station_state != nullptr) {
-    text = station_health(settings_.station, settings_.log_name,
+    text = station_health(parts_.zone, settings_.station, settings_.log_name,
                           settings_.station_state->snapshot(), figures);
   } else {
     text = "{\"station\":" + json_text(settings_.station) +
@@ -322,6 +342,8 @@ void PublishWorker::send_health(Clock::time_point now) {
            ",\"records\":" + std::to_string(records.load()) +
            ",\"kept\":" + std::to_string(kept.load()) +
            ",\"last_record\":" + (last_record_.empty() ? "null" : json_text(last_record_)) +
+           ",\"last_record_seconds\":" +
+           (last_record_.empty() ? "null" : std::to_string(last_record_seconds_)) +
            ",\"publisher\":" + json_text(state_name(figures.state)) +
            ",\"queued\":" + std::to_string(figures.queued) +
            ",\"refused\":" + std::to_string(figures.refused_total) +

@@ -18,6 +18,7 @@
 #include "publisher/outbox.hpp"
 #include "publisher/publisher_settings.hpp"
 #include "publisher/publisher_status.hpp"
+#include "publisher/recent_stamps.hpp"
 #include "publisher/reconnect_pause.hpp"
 #include "publisher/send_window.hpp"
 #include "publisher/time_zone.hpp"
@@ -36,6 +37,9 @@ struct WorkerParts {
   NetworkWait& wait;
   TimeZone& zone;
   BrokerConnector& connector;
+  // The seconds the acquisition stamped its records at; none in tests that
+  // need no clock of the acquisition's.
+  const RecentStamps* stamps;
   std::function<std::chrono::steady_clock::time_point()> now;
   // Where the notices go, for the acquisition to show.
   std::function<void(std::string)> notice;
@@ -54,6 +58,9 @@ class PublishWorker final : private LinkEvents {
   std::atomic<std::size_t> kept{0};
   std::atomic<std::uint64_t> records{0};
 
+  // Before the acquisition's first record, on the thread that starts the
+  // worker: what the log holds now is of runs before this one.
+  void note_run_began();
   // Takes the cursor; before the first turn.
   void begin();
   // One turn; false once the end is done (the goodbye said, the cursor saved).
@@ -108,6 +115,8 @@ class PublishWorker final : private LinkEvents {
   bool window_was_full_ = false;
   std::string payload_;
   std::string last_record_;
+  std::int64_t last_record_seconds_ = 0;
+  std::int64_t own_from_ = 0;  // the log's records from here on are this run's
   ReconnectPause pause_;
   CursorSchedule schedule_;
   Clock::time_point next_attempt_{};

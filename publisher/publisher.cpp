@@ -27,6 +27,7 @@ Publisher::Publisher(PublisherSettings settings, std::unique_ptr<OutboxStorage> 
                     *wait_,
                     *zone_,
                     *connector_,
+                    &stamps_,
                     [] { return std::chrono::steady_clock::now(); },
                     [station = station_](std::string line) {
                       if (station != nullptr) station->post_notice(std::move(line));
@@ -39,6 +40,7 @@ Publisher::~Publisher() {
 }
 
 void Publisher::start() {
+  worker_->note_run_began();
   // No signal on this thread: the ending signals must wake the acquisition.
   thread_ = threads::start_quiet_thread([this] {
     worker_->run();
@@ -50,7 +52,12 @@ void Publisher::start() {
 
 void Publisher::log_changed(std::size_t kept, bool new_record) {
   worker_->kept.store(kept, std::memory_order_relaxed);
-  if (new_record) worker_->records.fetch_add(1, std::memory_order_relaxed);
+  if (new_record) {
+    worker_->records.fetch_add(1, std::memory_order_relaxed);
+    // The record was stamped a moment ago: the program's own clock tells
+    // the worker which instant a local time of the repeated hour was.
+    stamps_.stamped(zone_->now_utc_seconds());
+  }
   wait_->wake();
 }
 

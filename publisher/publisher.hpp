@@ -15,6 +15,7 @@
 
 #include "publisher/publish_worker.hpp"
 #include "publisher/publisher_settings.hpp"
+#include "publisher/recent_stamps.hpp"
 #include "publisher/send_window.hpp"
 
 namespace publisher {
@@ -52,6 +53,7 @@ class Publisher {
   std::unique_ptr<NetworkWait> wait_;
   std::unique_ptr<TimeZone> zone_;
   std::unique_ptr<BrokerConnector> connector_;
+  RecentStamps stamps_;  // written by log_changed, read by the worker
   // Where the connection's notices go, for the acquisition to show.
   station::StationState* station_ = nullptr;
   std::unique_ptr<PublishWorker> worker_;

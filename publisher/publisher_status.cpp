@@ -4,6 +4,7 @@
 
 #include "publisher/reading_message.hpp"
 #include "publisher/time_zone.hpp"
+#include "values/valid_utf8.hpp"
 
 namespace publisher {
 
@@ -23,7 +24,8 @@ std::string_view state_name(LinkState state) {
 
 std::string json_text(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  // A device path may hold any bytes; JSON takes UTF-8 only.
+  for (const char c : values::valid_utf8(text)) {
     if (c == '"' || c == '\\') out += '\\';
     if (static_cast<unsigned char>(c) < 0x20) continue;
     out += c;
@@ -32,20 +34,31 @@ std::string json_text(std::string_view text) {
   return out;
 }
 
-std::string station_health(std::string_view station, std::string_view log_name,
+std::string station_health(TimeZone& zone, std::string_view station, std::string_view log_name,
                            const station::Snapshot& state, const PublisherFigures& figures) {
   std::string last = "null";
+  std::string last_seconds = "null";
   if (state.last_record_local && state.last_record_seconds) {
-    const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(*state.last_record_local) -
-                                                  *state.last_record_seconds);
+    // The clock was read a moment after the stamp: the instant the reading
+    // got too, so that health and reading agree.
+    const std::int64_t instant =
+        instant_near(zone, *state.last_record_local, *state.last_record_seconds);
+    const auto offset =
+        static_cast<std::int32_t>(seconds_as_if_utc(*state.last_record_local) - instant);
     last = json_text(iso_local_time(*state.last_record_local, offset));
+    last_seconds = std::to_string(instant);
   }
   const auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
+  // The states as numbers too, for stores that take numbers only.
+  const auto number = [](bool on) { return on ? std::string("1") : std::string("0"); };
   return "{\"station\":" + json_text(station) + ",\"version\":" + json_text(state.version) +
          ",\"port\":" + json_text(state.port) + ",\"device\":" + json_text(state.device) +
          ",\"start_time\":" + std::to_string(state.start_time_seconds) +
          ",\"records\":" + std::to_string(state.records_total) + ",\"last_record\":" + last +
-         ",\"port_up\":" + flag(state.port_up) + ",\"log_writable\":" + flag(state.log_writable) +
+         ",\"last_record_seconds\":" + last_seconds + ",\"port_up\":" + flag(state.port_up) +
+         ",\"port_up_value\":" + number(state.port_up) +
+         ",\"log_writable\":" + flag(state.log_writable) +
+         ",\"log_writable_value\":" + number(state.log_writable) +
          ",\"kept\":" + std::to_string(state.kept_records) +
          ",\"rescued\":" + std::to_string(state.rescued_records_total) +
          ",\"publisher\":" + json_text(state_name(figures.state)) +

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "publisher/time_zone.hpp"
 #include "station/station_state.hpp"
 
 namespace publisher {
@@ -32,7 +33,7 @@ std::string json_text(std::string_view text);
 
 // The health message: the acquisition's state as the metrics tell it, with
 // the publisher's figures.
-std::string station_health(std::string_view station, std::string_view log_name,
+std::string station_health(TimeZone& zone, std::string_view station, std::string_view log_name,
                            const station::Snapshot& state, const PublisherFigures& figures);
 
 // Keeps the station's state and the operator told, once per change.

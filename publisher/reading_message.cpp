@@ -74,14 +74,15 @@ std::string iso_local_time(const values::CivilTime& time, std::int32_t offset) {
   out += ':';
   two(out, time.second);
   out += offset < 0 ? '-' : '+';
-  const std::int32_t minutes = (offset < 0 ? -offset : offset) / 60;
+  const std::int32_t minutes = ((offset < 0 ? -offset : offset) + 30) / 60;
   two(out, minutes / 60);
   out += ':';
   two(out, minutes % 60);
   return out;
 }
 
-std::string reading_json(const LogRecord& record, std::int32_t offset) {
+std::string reading_json(const LogRecord& record, std::int32_t offset,
+                         const RecordIdentity& identity) {
   std::string out = "{\"time\":\"";
   out += iso_local_time(record.time, offset);
   out += "\",\"value\":";
@@ -92,6 +93,10 @@ std::string reading_json(const LogRecord& record, std::int32_t offset) {
   } else {
     out += record.reading;
   }
+  out += ",\"station\":\"";
+  out += identity.station;
+  out += "\",\"seq\":";
+  out += std::to_string(identity.sequence);
   out += '}';
   return out;
 }

@@ -2,7 +2,11 @@
 // One record of the log as the message the broker gets. Pure logic.
 //
 //   2020-02-12 14:26:06 , 42.00
-//   -> {"time":"2020-02-12T14:26:06+01:00","value":42.00}
+//   -> {"time":"2020-02-12T14:26:06+01:00","value":42.00,"station":"monte-1","seq":1830}
+//
+// The station and the record's number along the station's records are its
+// identity: a record sent again has the same, two records of one second
+// and one value differ, and a number skipped shows a record lost.
 //
 // The reading's text form is a JSON number as it stands. A reading too
 // large for its field is a row of asterisks in the log, and the log is all
@@ -26,10 +30,16 @@ struct LogRecord {
 // ("yyyy-mm-dd hh:mm:ss , " and a text form).
 std::optional<LogRecord> parse_log_record(std::string_view line);
 
-// offset: seconds east of UTC.
-std::string reading_json(const LogRecord& record, std::int32_t offset);
+struct RecordIdentity {
+  std::string_view station;  // a station name: nothing in it needs escaping
+  std::uint64_t sequence = 0;
+};
 
-// "2020-02-12T14:26:06+01:00"
+// offset: seconds east of UTC.
+std::string reading_json(const LogRecord& record, std::int32_t offset,
+                         const RecordIdentity& identity);
+
+// "2020-02-12T14:26:06+01:00"; the offset rounded to the minute.
 std::string iso_local_time(const values::CivilTime& time, std::int32_t offset);
 
 }  // namespace publisher

@@ -211,12 +211,17 @@ TEST(ParseOptions, NetworkOptionsGoTogether) {
   full.network->ca_file = "ca.pem";
   full.network->station = "monte-1";
   full.network->password_file = "/etc/crea/pw";
+  Options discovered;
+  discovered.network = broker("", "h", 1883);
+  discovered.network->discovery = true;
+  discovered.network->unit = "µg/m³";
   const Case accepted[] = {
       {{"--port", "2", "--keep", "--mqtt", "mqtt://10.0.0.5/rete"}, kPosix, plain},
       {{"--mqtt=mqtts://st7@broker.example/rete", "--mqtt-ca", "ca.pem", "--station=monte-1",
         "--mqtt-password-file", "/etc/crea/pw"},
        kPosix,
        full},
+      {{"--mqtt", "mqtt://h/rete", "--mqtt-discovery", "--unit", "µg/m³"}, kPosix, discovered},
   };
   for (const Case& c : accepted) {
     SCOPED_TRACE(joined(c.arguments));
@@ -225,6 +230,7 @@ TEST(ParseOptions, NetworkOptionsGoTogether) {
     ASSERT_NE(options, nullptr) << std::get<OptionError>(result).message;
     EXPECT_EQ(*options, c.expected);
   }
+  const std::string long_unit(33, 'x');
   const BadCase refused[] = {
       {{"--station", "a"}, kPosix, "l'opzione --station richiede --mqtt"},
       {{"--mqtt-ca", "ca.pem"}, kPosix, "l'opzione --mqtt-ca richiede --mqtt"},
@@ -249,6 +255,20 @@ TEST(ParseOptions, NetworkOptionsGoTogether) {
        kPosix,
        "l'opzione --list-ports non va usata insieme a --mqtt"},
       {{"--mqtt", "mqtt://h/p", "--mqtt", "mqtt://h/q"}, kPosix, "opzione ripetuta: --mqtt"},
+      {{"--mqtt-discovery"}, kPosix, "l'opzione --mqtt-discovery richiede --mqtt"},
+      {{"--mqtt-discovery", "--unit", "V"}, kPosix, "l'opzione --mqtt-discovery richiede --mqtt"},
+      {{"--mqtt", "mqtt://h/p", "--unit", "V"},
+       kPosix,
+       "l'opzione --unit richiede --mqtt-discovery"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt-discovery", "--unit", long_unit},
+       kPosix,
+       "valore non valido per --unit: unita' di misura troppo lunga (al massimo 32 byte)"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt-discovery", "--unit=m\tV"},
+       kPosix,
+       "valore non valido per --unit: l'unita' di misura contiene caratteri di controllo"},
+      {{"--mqtt", "mqtt://h/p", "--mqtt-discovery=1"},
+       kPosix,
+       "l'opzione --mqtt-discovery non accetta un valore"},
   };
   for (const BadCase& c : refused) {
     SCOPED_TRACE(joined(c.arguments));

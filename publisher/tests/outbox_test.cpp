@@ -127,6 +127,52 @@ TEST_F(OutboxTest, RewindSendsTheUnacknowledgedAgainInOrder) {
   EXPECT_EQ(drain(outbox), expected(2, 5));
 }
 
+// Hands out every line now as a record, acknowledging none: the numbers.
+std::vector<std::uint64_t> number_all(Outbox& outbox, std::int64_t* last_end = nullptr) {
+  std::vector<std::uint64_t> numbers;
+  std::string line;
+  std::int64_t end = 0;
+  while (outbox.next(line, end)) {
+    numbers.push_back(outbox.number_record());
+    if (last_end) *last_end = end;
+  }
+  return numbers;
+}
+
+TEST_F(OutboxTest, RecordNumbersRepeatWithTheRecordAndGoOnAcrossRestartsAndLogs) {
+  using Numbers = std::vector<std::uint64_t>;
+  write_log(records(1, 4));
+  Outbox outbox(storage, kLog);
+  outbox.load();
+  std::string line;
+  std::int64_t end = 0;
+  ASSERT_TRUE(outbox.next(line, end));
+  EXPECT_EQ(outbox.number_record(), 0u);
+  outbox.acknowledged(end, outbox.next_sequence(), 1'800'000'000);
+  EXPECT_EQ(number_all(outbox), (Numbers{1, 2, 3}));
+  outbox.rewind();  // 2..4 again: the same numbers
+  EXPECT_EQ(number_all(outbox, &end), (Numbers{1, 2, 3}));
+  outbox.acknowledged(end, outbox.next_sequence(), 1'800'000'003);
+  ASSERT_TRUE(outbox.save());
+
+  // A restart, then the log renewed with 1 and 2 in flight: their numbers
+  // stay theirs, the new log goes on after them.
+  storage.files[kLog].bytes += records(5, 6);
+  Outbox again(storage, kLog);
+  again.load();
+  EXPECT_EQ(again.cursor().instant, 1'800'000'003);
+  EXPECT_EQ(number_all(again), (Numbers{4, 5}));
+  storage.files[kLog] = {records(1, 2), FileIdentity{1, 200}};
+  EXPECT_EQ(number_all(again, &end), (Numbers{6, 7}));
+  EXPECT_TRUE(again.take_restart());
+  again.acknowledged(end, again.next_sequence(), std::nullopt);
+  ASSERT_TRUE(again.save());
+  const std::optional<Cursor> saved = parse_cursor(storage.files[kCursor].bytes);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->sequence, 8u);
+  EXPECT_EQ(saved->instant, 1'800'000'003);  // none newer was told
+}
+
 TEST_F(OutboxTest, ANewLogStartsFromItsBeginning) {
   struct Change {
     const char* what;
@@ -286,7 +332,8 @@ TEST_F(OutboxTest, AfterARestartAChangedLogIsSentAgainFromItsBeginning) {
 TEST_F(OutboxTest, AnOlderCursorFileWithoutItsTailStillWorks) {
   write_log(records(10, 14));
   // What such a program wrote: no tail line.
-  const Cursor older{2 * kRecordBytes, FileIdentity{1, 100}, head_digest(records(10, 10)), {}};
+  const Cursor older{2 * kRecordBytes, FileIdentity{1, 100}, head_digest(records(10, 10)), {}, 0,
+                     std::nullopt};
   storage.files[kCursor] = {cursor_text(older), {}};
   ASSERT_EQ(storage.files[kCursor].bytes.find("tail"), std::string::npos);
   Outbox outbox(storage, kLog);

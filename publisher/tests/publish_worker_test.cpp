@@ -51,7 +51,7 @@ class Rig {
     settings.log_name = kLog;
     settings.station_state = &station;
     worker = std::make_unique<PublishWorker>(
-        WorkerParts{storage, wait, zone, connector, [this] { return now; },
+        WorkerParts{storage, wait, zone, connector, nullptr, [this] { return now; },
                     [this](std::string line) { notices.push_back(std::move(line)); }},
         settings);
     worker->begin();

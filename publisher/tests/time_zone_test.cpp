@@ -1,13 +1,15 @@
-// The UTC offset of local times read from the log, around the changes of
-// daylight saving, with rules of a test zone (+01:00, +02:00 in summer).
+// The instants of local times read from the log around the changes of
+// daylight saving, with the rules of Europe/Rome written out here (so the
+// test does not depend on the computer's zone data).
 
 #include "publisher/time_zone.hpp"
 
 #include <gtest/gtest.h>
 
+#include "repeated_hour_scenarios.hpp"
+
 namespace publisher {
 namespace {
-
 values::CivilTime civil_from_seconds(std::int64_t seconds) {
   std::int64_t days = seconds / 86400;
   std::int64_t rest = seconds % 86400;
@@ -33,62 +35,40 @@ values::CivilTime civil_from_seconds(std::int64_t seconds) {
                            0};
 }
 
-values::CivilTime local(int y, int mo, int d, int h, int mi, int s) {
-  return values::CivilTime{y, mo, d, h, mi, s, 0};
-}
-
-// Summer time of 2021: from 2021-03-28 01:00 UTC to 2021-10-31 01:00 UTC.
-class TestZone final : public TimeZone {
+// Summer time of 2026: from 29 March 01:00 UTC to 25 October 01:00 UTC.
+class RomeRules final : public TimeZone {
  public:
-  static std::int64_t utc(int y, int mo, int d, int h) {
-    return seconds_as_if_utc(local(y, mo, d, h, 0, 0));
-  }
   bool local_fields(std::int64_t t, values::CivilTime& out) override {
-    const bool summer = t >= utc(2021, 3, 28, 1) && t < utc(2021, 10, 31, 1);
+    const bool summer = t >= scenarios::kSpring && t < scenarios::kAutumn;
     out = civil_from_seconds(t + (summer ? 7200 : 3600));
     return true;
   }
-  std::int64_t now_utc_seconds() override { return utc(2021, 6, 1, 12); }
+  std::int64_t now_utc_seconds() override { return scenarios::kAutumn; }
 };
 
-struct Step {
-  values::CivilTime time;
-  std::int32_t offset;
-};
+TEST(OffsetFinder, AroundTheChangesOfDaylightSaving) {
+  RomeRules rules;
+  scenarios::run_all(rules);
+}
 
-void expect_offsets(OffsetFinder& finder, std::initializer_list<Step> steps) {
-  for (const Step& step : steps) {
-    SCOPED_TRACE(std::to_string(step.time.hour) + ":" + std::to_string(step.time.minute));
-    EXPECT_EQ(finder.offset_of(step.time), step.offset);
+TEST(OffsetFinder, ARecordOfAnotherSeasonThanNow) {
+  RomeRules rules;
+  scenarios::SteeredZone zone(rules);
+  zone.now = scenarios::utc(2026, 7, 1, 12);
+  OffsetFinder finder(zone);
+  EXPECT_EQ(finder.offset_of(values::CivilTime{2026, 1, 15, 8, 0, 0, 0}), 3600);
+  EXPECT_EQ(finder.offset_of(values::CivilTime{2026, 6, 15, 8, 0, 0, 0}), 7200);
+}
+
+TEST(OffsetFinder, OffsetsToTheMinute) {
+  struct Case {
+    std::int64_t seconds;
+    std::int32_t rounded;
+  };
+  for (const Case c : {Case{3599, 3600}, Case{3600, 3600}, Case{3629, 3600}, Case{3631, 3660},
+                       Case{-12601, -12600}, Case{-12599, -12600}, Case{29, 0}, Case{-29, 0}}) {
+    EXPECT_EQ(rounded_offset(c.seconds), c.rounded) << c.seconds;
   }
-}
-
-TEST(OffsetFinder, TheRepeatedHourInAutumnFollowsTheLogsOrder) {
-  TestZone zone;
-  OffsetFinder finder(zone);
-  expect_offsets(finder, {
-                             {local(2021, 10, 31, 1, 59, 59), 7200},
-                             {local(2021, 10, 31, 2, 30, 0), 7200},  // first time round
-                             {local(2021, 10, 31, 2, 59, 59), 7200},
-                             {local(2021, 10, 31, 2, 0, 0), 3600},   // the clocks went back
-                             {local(2021, 10, 31, 2, 30, 0), 3600},  // second time round
-                             {local(2021, 10, 31, 3, 0, 0), 3600},
-                         });
-  // A new log: its first time in the repeated hour is taken as the earlier.
-  finder.restart();
-  expect_offsets(finder, {{local(2021, 10, 31, 2, 15, 0), 7200}});
-}
-
-TEST(OffsetFinder, SpringAndTheSkippedHour) {
-  TestZone zone;
-  OffsetFinder finder(zone);
-  expect_offsets(finder, {
-                             {local(2021, 1, 15, 8, 0, 0), 3600},
-                             {local(2021, 3, 28, 1, 59, 59), 3600},
-                             {local(2021, 3, 28, 2, 30, 0), 3600},  // no such time: the last offset
-                             {local(2021, 3, 28, 3, 0, 0), 7200},
-                             {local(2021, 7, 1, 12, 0, 0), 7200},
-                         });
 }
 
 }  // namespace

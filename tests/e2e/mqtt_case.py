@@ -112,3 +112,15 @@ class MqttTestCase(ProgramTestCase):
         self.assertLessEqual(len(values) - len(firsts), repeats_allowed)
         for i, record in zip(firsts, records):
             self.assert_time_matches(messages[i], record)
+        self.assert_identities(messages, values, firsts)
+
+    def assert_identities(self, messages, values, firsts):
+        """Each record's identity: the station, and a number that a repeat
+        shares with its record and that grows by one from record to record
+        across restarts and renewed logs (no gap when nothing was lost)."""
+        numbers = {}
+        for message, value in zip(messages, values):
+            self.assertEqual(message["station"], STATION, message)
+            self.assertEqual(numbers.setdefault(value, message["seq"]), message["seq"], message)
+        seqs = [messages[i]["seq"] for i in firsts]
+        self.assertEqual(seqs, list(range(seqs[0], seqs[0] + len(seqs))))

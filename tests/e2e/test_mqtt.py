@@ -5,6 +5,7 @@ yet, TLS with a test CA; a bad network option ends with status 2 before
 anything is touched. The plain-MQTT cases also run for the Windows build
 under Wine."""
 
+import datetime
 import json
 import os
 import signal
@@ -37,6 +38,12 @@ class MqttTest(MqttTestCase):
         self.assertEqual(retained(broker, f"{PREFIX}/{STATION}/status"), "online")
         health = json.loads(retained(broker, f"{PREFIX}/{STATION}/health"))
         self.assertEqual(health["station"], STATION)
+        # The states and times also as numbers, for stores that take no others.
+        self.assertEqual(health["port_up_value"], 1 if health["port_up"] else 0)
+        self.assertEqual(health["log_writable_value"], 1 if health["log_writable"] else 0)
+        if health["last_record"] is not None:
+            stamp = datetime.datetime.fromisoformat(health["last_record"])
+            self.assertEqual(stamp.timestamp(), health["last_record_seconds"])
         self.assertEqual(run.esc(), 0)
         self.assert_delivered_in_order(consumer, self.records())
         self.assertEqual(len(consumer.readings()), 40)  # nothing twice
@@ -148,6 +155,29 @@ class MqttTest(MqttTestCase):
         run.wait_readings(3)
         self.assertEqual(run.esc(), 0)
 
+    def test_discovery_makes_the_station_a_sensor(self):
+        broker = self.broker()
+        consumer = self.consumer(broker)
+        sim = self.instrument("--count", "3", "--rate", "20")
+        # A unit beyond ASCII, on Windows too (the command line is read in UTF-16).
+        unit = "µg/m³"
+        run = self.logger(sim, self.url(broker), "--mqtt-discovery", "--unit", unit)
+        self.wait_delivered(consumer, 3)
+        sensor = f"crea-log-pm10_{PREFIX}_{STATION}"
+        config = json.loads(retained(broker, f"homeassistant/sensor/{sensor}/config"))
+        self.assertEqual(run.esc(), 0)
+        self.assertEqual(config["state_topic"], f"{PREFIX}/{STATION}/reading")
+        self.assertEqual(config["availability_topic"], f"{PREFIX}/{STATION}/status")
+        self.assertEqual((config["payload_available"], config["payload_not_available"]),
+                         ("online", "offline"))
+        self.assertEqual(config["unique_id"], sensor)
+        self.assertEqual(config["device"]["identifiers"], [sensor])
+        self.assertEqual(config["state_class"], "measurement")
+        self.assertEqual(config["unit_of_measurement"], unit)
+        self.assertEqual(config["value_template"], "{{ value_json.value }}")
+        # The template's path leads to the value of a real reading.
+        self.assertIn("value", consumer.readings()[0])
+
     def test_bad_network_options_touch_nothing(self):
         missing = os.path.join(self.work, "missing")
         not_a_ca = os.path.join(self.work, "not-a-ca.pem")
@@ -159,6 +189,9 @@ class MqttTest(MqttTestCase):
             ["--mqtt", "mqtt://127.0.0.1/p", "--station", "a/b"],
             ["--mqtt", "mqtt://127.0.0.1//p"],
             ["--mqtt", "mqtt://st:segretissimo@127.0.0.1/p"],
+            ["--mqtt-discovery"],
+            ["--mqtt", "mqtt://127.0.0.1/p", "--mqtt-discovery", "--unit", "x" * 33],
+            ["--mqtt", "mqtt://127.0.0.1/p", "--mqtt-discovery", "--unit", "m\x1bV"],
         ]
         if not WIN32:
             # A FIFO nobody writes to would hold the start for ever.
