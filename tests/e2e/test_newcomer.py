@@ -186,7 +186,7 @@ class NewcomerTest(unittest.TestCase):
 
         out, err = watcher.communicate(timeout=90)
         self.assertEqual(watcher.returncode, 0, err)
-        self.assertRegex(out, r'^agenzia/monte-1/reading \{"time":"[^"]+","value":\d+\.00\}')
+        self.assertRegex(out, r'^agenzia/monte-1/reading \{"time":"[^"]+","value":\d+\.00,"station":"monte-1","seq":\d+\}')
 
         def scraped():
             try:
