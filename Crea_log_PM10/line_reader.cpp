@@ -43,8 +43,15 @@ class Reader {
     bool skipping = false;
     for (;;) {
       events_.statement(statement::reader_receive);
-      if (events_.should_stop()) return std::nullopt;
-      const std::uint32_t started = clock_.milliseconds();
+      // A byte the last read brought along is handed out at once: no wait,
+      // no failure, so neither the keys nor the clock need a look for it.
+      // Only a receive that reads the device does both, once per read, not
+      // once per byte of the line.
+      std::uint32_t started = 0;
+      if (!holds_bytes()) {
+        if (events_.should_stop()) return std::nullopt;
+        started = clock_.milliseconds();
+      }
       if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
         const std::int32_t code = ports_.entry(port_)->error_code;
         if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was
@@ -87,6 +94,11 @@ class Reader {
   }
 
  private:
+  bool holds_bytes() const {
+    const serial::PortEntry* entry = ports_.entry(port_);
+    return entry->held_next < entry->held_end;
+  }
+
   // Open and initialised since its open: the state in which the flow leaves a working port.
   bool usable() const {
     const serial::PortEntry* entry = ports_.entry(port_);

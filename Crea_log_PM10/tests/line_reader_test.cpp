@@ -137,8 +137,9 @@ TEST_F(LineReaderTest, InstrumentWithTheWrongLineEndNeverEndsALine) {
   for (int i = 0; i < 2000; ++i) line.send("7\n");  // far beyond the bound
   events.stop_after_ms = 10'000;
   EXPECT_FALSE(read().has_value());  // only the stop ends it
-  // The keyboard is seen before every receive: one per byte, one per silence.
-  EXPECT_EQ(events.stop_checks, static_cast<int>(line.bytes_given) + line.empty_reads + 1);
+  // The keyboard is seen before every read of the port (a silence is a read
+  // too), not again for the bytes a read brought along.
+  EXPECT_EQ(events.stop_checks, line.reads + 1);
 }
 
 TEST_F(LineReaderTest, KeysTakenWhileTheReceiveWaitsStopItOrLetItGoOn) {
