@@ -41,17 +41,20 @@ class Reader {
     // read is dropped, and the line after it too: the gap can be anywhere up
     // to the moment the loss was noticed, which is after the read.
     bool skipping = false;
+    bool line_start = true;
     for (;;) {
       events_.statement(statement::reader_receive);
       // A byte the last read brought along is handed out at once: no wait,
-      // no failure, so neither the keys nor the clock need a look for it.
-      // Only a receive that reads the device does both, once per read, not
-      // once per byte of the line.
-      std::uint32_t started = 0;
-      if (!holds_bytes()) {
+      // no failure, so it needs no look at the clock, and none at the keys
+      // unless it opens a line (a backlog read in one go is many lines, and
+      // a key must still act between them). A receive that reads the device
+      // looks at both: once per read, not once per byte of the line.
+      const bool reads_device = !holds_bytes();
+      if (reads_device || line_start) {
         if (events_.should_stop()) return std::nullopt;
-        started = clock_.milliseconds();
       }
+      line_start = false;
+      const std::uint32_t started = reads_device ? clock_.milliseconds() : 0;
       if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
         const std::int32_t code = ports_.entry(port_)->error_code;
         if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was

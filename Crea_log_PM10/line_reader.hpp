@@ -44,10 +44,10 @@ inline constexpr std::uint32_t kPresentPortsAfterMs = 60'000;
 class ReaderEvents {
  public:
   virtual ~ReaderEvents() = default;
-  // Called before every receive that reads the device (the bytes one read
-  // brought along are handed out without it) and once a second while the
-  // port is away: the caller looks at the keyboard; true stops the reader at
-  // once.
+  // Called before the first receive of every line, before every receive
+  // that reads the device (the other bytes one read brought along are
+  // handed out without it) and once a second while the port is away: the
+  // caller looks at the keyboard; true stops the reader at once.
   virtual bool should_stop() = 0;
   // A line for the screen (the port notices).
   virtual void notice(std::string_view line) = 0;

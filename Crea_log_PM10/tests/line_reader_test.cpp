@@ -132,6 +132,20 @@ TEST_F(LineReaderTest, OverlongLineIsDroppedButAFinalCarriageReturnSurvives) {
   expect_value(0);  // the CR at the bound still pairs with the LF after it
 }
 
+TEST_F(LineReaderTest, ABacklogReadInOneGoIsLookedAtOncePerLine) {
+  start_port();
+  line.send("1\r\n2\r\n3\r\n");
+  expect_value(1);
+  expect_value(2);
+  EXPECT_EQ(line.reads, 1);  // the later lines came with the first read
+  EXPECT_EQ(events.stop_checks, 2);
+  // A stop asked for between two held lines acts before the next one.
+  events.stop_after_ms = 0;
+  EXPECT_FALSE(read().has_value());
+  events.stop_after_ms = 60'000;
+  expect_value(3);
+}
+
 TEST_F(LineReaderTest, InstrumentWithTheWrongLineEndNeverEndsALine) {
   start_port();
   for (int i = 0; i < 2000; ++i) line.send("7\n");  // far beyond the bound
