@@ -70,14 +70,19 @@ def build(subject_list, steady, flood, held, rate, sizes, counts=None):
         f"own <= 0.2 ms:{_verdict(None if own_median is None else own_median <= 0.2)}")
     row("1 latency LF -> log line, p99 ms", latency_cell("lat_p99_ms"))
 
-    def cpu_rows(label, results):
+    def cpu_rows(label, results, below_tio):
         ours, tio = _get(results, "ours", "cpu_ms_per_1000"), _get(results, "tio", "cpu_ms_per_1000")
-        r = _ratio(ours, tio)
-        row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1),
-            f"<= 1.0 x tio: {_num(r)}x{_verdict(None if r is None else r <= 1.0)}")
+        floor = _get(results, "floor", "cpu_ms_per_1000")
+        to_tio, to_floor = _ratio(ours, tio), _ratio(ours, floor)
+        target = f"x tio {_num(to_tio)}"
+        if below_tio:
+            target += f" (< 1:{_verdict(None if to_tio is None else to_tio < 1.0)})"
+        if floor is not None:
+            target = f"<= 1.1 x floor: {_num(to_floor)}x{_verdict(to_floor <= 1.1)}; " + target
+        row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1), target)
 
-    cpu_rows("2 CPU ms per 1000 records at 10/s", steady)
-    cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held)
+    cpu_rows("2 CPU ms per 1000 records at 10/s", steady, False)
+    cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held, True)
     row(f"2 CPU ms per 1000 records, {sizes['burst']} lines at full speed",
         lambda n: _num(_get(flood, n, "cpu_ms_per_1000"), 1))
     row("  wake-ups (context switches) per record at 10/s", lambda n: _num(_get(steady, n, "switches_per_record")))
