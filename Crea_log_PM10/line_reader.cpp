@@ -51,16 +51,24 @@ class Reader {
     // waited for. The line begun before the stop goes on with them.
     bool ending = false;
     std::size_t taken_at_end = 0;
+    bool line_start = true;
     for (;;) {
       events_.statement(statement::reader_receive);
-      if (!ending && events_.should_stop()) ending = true;
+      // A byte the last read brought along is handed out at once: no wait,
+      // no failure, so it needs no look at the clock, and none at the keys
+      // unless it opens a line (a backlog read in one go is many lines, and
+      // a key must still act between them). A receive that reads the device
+      // looks at both: once per read, not once per byte of the line.
+      const bool reads_device = !holds_bytes();
+      if (!ending && (reads_device || line_start) && events_.should_stop()) ending = true;
+      line_start = false;
       if (ending) {
         // Nothing more there (or the port failed): the line begun is dropped.
         if (taken_at_end == kBytesAtEndBound) return std::nullopt;
         ++taken_at_end;
         if (ports_.receive(port_, slot, 1, 0) < 1) return std::nullopt;
       } else {
-        const std::uint32_t started = clock_.milliseconds();
+        const std::uint32_t started = reads_device ? clock_.milliseconds() : 0;
         if (ports_.receive(port_, slot, 1, kReceiveLimitMs, keys) < 1) {
           const std::int32_t code = ports_.entry(port_)->error_code;
           if (code == serial::kErrorWaitEnded) continue;  // a key: should_stop() says what it was
@@ -104,6 +112,11 @@ class Reader {
   }
 
  private:
+  bool holds_bytes() const {
+    const serial::PortEntry* entry = ports_.entry(port_);
+    return entry->held_next < entry->held_end;
+  }
+
   // Open and initialised since its open: the state in which the flow leaves a working port.
   bool usable() const {
     const serial::PortEntry* entry = ports_.entry(port_);

@@ -12,7 +12,7 @@
 //    and once a second opens, initialises and flushes it again; the partial
 //    line from before the loss is dropped, and the operator is told when the
 //    port is back;
-//  - lets its caller look at the keyboard before every receive and stop it,
+//  - lets its caller look at the keyboard before every read of the port and stop it,
 //    and lets the receive's wait watch the keys (ReaderEvents::wait_source),
 //    so that a key acts while the line is silent;
 //  - when the device reports bytes lost (an overrun, a framing or parity
@@ -46,9 +46,11 @@ inline constexpr std::uint32_t kPresentPortsAfterMs = 60'000;
 class ReaderEvents {
  public:
   virtual ~ReaderEvents() = default;
-  // Called before every receive and once a second while the port is away:
-  // the caller looks at the keyboard; true stops the reader's waiting at
-  // once (only what the port already holds is read after it).
+  // Called before the first receive of every line, before every receive
+  // that reads the device (the other bytes one read brought along are
+  // handed out without it) and once a second while the port is away: the
+  // caller looks at the keyboard; true stops the reader's waiting at once
+  // (only what the port already holds is read after it).
   virtual bool should_stop() = 0;
   // A line for the screen (the port notices).
   virtual void notice(std::string_view line) = 0;

@@ -74,11 +74,11 @@ bool LogFile::renewed() {
 }
 
 void LogFile::append(std::string_view record_text) {
-  std::string line(record_text);
-  line += "\r\n";
+  line_.assign(record_text);
+  line_ += "\r\n";
   std::size_t recovered = 0;
-  const bool line_written = write_out(&line, recovered);
-  if (!line_written) keep(line);
+  const bool line_written = write_out(&line_, recovered);
+  if (!line_written) keep(line_);
   check_last_byte_ = !line_written;
   tell_outcome(recovered);
   if (after_write_) after_write_(true);
@@ -112,7 +112,14 @@ bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
   }
   bool written = write_kept(log, needs_line_end, recovered);
   if (written && line != nullptr) {
-    const std::string bytes = needs_line_end ? "\r\n" + *line : *line;
+    std::string_view bytes = *line;
+    if (needs_line_end) {
+      // Rare (a cut line before ours): one write all the same, so that the
+      // record stays one atomic append.
+      ended_line_.assign("\r\n");
+      ended_line_ += *line;
+      bytes = ended_line_;
+    }
     written = write_whole(log, bytes) == bytes.size();
   }
   storage_.close(log);

@@ -91,6 +91,10 @@ class LogFile {
   std::function<void(bool)> after_write_;
   std::string name_;
   std::string shown_name_;
+  // The record with its line end, and with a line end before it when the
+  // log's last line was cut: buffers kept from append to append.
+  std::string line_;
+  std::string ended_line_;
   std::size_t kept_bound_;
 
   // Kept lines (CR LF included) back to back, and their lengths: a week of

@@ -305,11 +305,11 @@ class Flow {
       const double reading = values::divide(window_sum, kWindowSize);
       levels_.set_statement(statement::make_record);
       const values::CivilTime now = clock.local_now();  // one reading for record and state
-      const std::string record = record_text(style_, now, reading);
+      make_record_text(record_, style_, now, reading);
       levels_.set_statement(statement::show_record);
-      display_.record(record);
+      display_.record(record_);
       levels_.set_statement(statement::append_record);
-      parts_.log.append(record);
+      parts_.log.append(record_);
       esc_gate_.log_written(parts_.log);
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
@@ -327,6 +327,7 @@ class Flow {
   console::EndRequest& end_;
   values::MillisecondClock milliseconds_;
   values::DateStyle style_;
+  std::string record_;  // the record being made, its buffer kept for the next one
   EscGate esc_gate_;
   station::StationState own_station_;
   station::StationState& station_;

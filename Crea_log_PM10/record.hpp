@@ -15,6 +15,11 @@ namespace logger {
 std::string record_text(const values::DateStyle& style, const values::CivilTime& now,
                         double reading);
 
+// The same text written into `out` (emptied first): a buffer kept from record
+// to record holds it without a new allocation.
+void make_record_text(std::string& out, const values::DateStyle& style,
+                      const values::CivilTime& now, double reading);
+
 // The same, reading the clock exactly once.
 std::string record_text(const values::DateStyle& style, values::Clock& clock, double reading);
 

@@ -31,6 +31,11 @@ def _num(value, digits=2, unit=""):
     return "-" if value is None else f"{value:.{digits}f}{unit}"
 
 
+def _sum(results, name, *keys):
+    values = [_get(results, name, k) for k in keys]
+    return None if any(v is None for v in values) else sum(values)
+
+
 def _ratio(a, b):
     return None if a is None or not b else a / b
 
@@ -39,7 +44,7 @@ def _verdict(ok):
     return "" if ok is None else (" met" if ok else " MISSED")
 
 
-def build(subject_list, steady, flood, held, rate, sizes):
+def build(subject_list, steady, flood, held, rate, sizes, counts=None):
     names = [s.name for s in subject_list]
     rows = []
 
@@ -65,17 +70,37 @@ def build(subject_list, steady, flood, held, rate, sizes):
         f"own <= 0.2 ms:{_verdict(None if own_median is None else own_median <= 0.2)}")
     row("1 latency LF -> log line, p99 ms", latency_cell("lat_p99_ms"))
 
-    def cpu_rows(label, results):
+    def cpu_rows(label, results, below_tio):
         ours, tio = _get(results, "ours", "cpu_ms_per_1000"), _get(results, "tio", "cpu_ms_per_1000")
-        r = _ratio(ours, tio)
-        row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1),
-            f"<= 1.0 x tio: {_num(r)}x{_verdict(None if r is None else r <= 1.0)}")
+        floor = _get(results, "floor", "cpu_ms_per_1000")
+        to_tio, to_floor = _ratio(ours, tio), _ratio(ours, floor)
+        target = f"x tio {_num(to_tio)}"
+        if below_tio:
+            target += f" (< 1:{_verdict(None if to_tio is None else to_tio < 1.0)})"
+        if floor is not None:
+            target = f"<= 1.1 x floor: {_num(to_floor)}x{_verdict(to_floor <= 1.1)}; " + target
+        row(label, lambda n: _num(_get(results, n, "cpu_ms_per_1000"), 1), target)
 
-    cpu_rows("2 CPU ms per 1000 records at 10/s", steady)
-    cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held)
+    cpu_rows("2 CPU ms per 1000 records at 10/s", steady, False)
+    cpu_rows(f"2 CPU ms per 1000 records at {rate}/s (60 s run: {sizes['sustain']:g} s)", held, True)
     row(f"2 CPU ms per 1000 records, {sizes['burst']} lines at full speed",
         lambda n: _num(_get(flood, n, "cpu_ms_per_1000"), 1))
     row("  wake-ups (context switches) per record at 10/s", lambda n: _num(_get(steady, n, "switches_per_record")))
+    row(f"  wake-ups (context switches) per record at {rate}/s",
+        lambda n: _num(_get(held, n, "switches_per_record")))
+    if counts:
+        ours_calls = _get(counts, "ours", "syscalls_per_record")
+        floor_calls = _get(counts, "floor", "syscalls_per_record")
+        row(f"8 system calls per record at 10/s (strace -c, {sizes['counted']} records)",
+            lambda n: _num(_get(counts, n, "syscalls_per_record")),
+            "<= floor + 1:" + _verdict(None if ours_calls is None or floor_calls is None
+                                       else ours_calls <= floor_calls + 1.05))
+        row("8 clock readings per record (clock_gettime + localtime_r)",
+            lambda n: _num(_sum(counts, n, "clock_gettime_per_record", "localtime_r_per_record")))
+        row("8 allocations per record (malloc, calloc, realloc)",
+            lambda n: _num(_get(counts, n, "malloc_per_record")))
+        row("8 per-character locale calls per record (tolower, toupper)",
+            lambda n: _num(_sum(counts, n, "tolower_per_record", "toupper_per_record")))
     wake = _get(steady, "ours", "idle_wakeups_s")
     idle_cpu = _get(steady, "ours", "idle_cpu_pct")
     row(f"3 idle {sizes['idle']:g} s, port open: wake-ups per s", lambda n: _num(_get(steady, n, "idle_wakeups_s")),
@@ -124,6 +149,15 @@ def build(subject_list, steady, flood, held, rate, sizes):
 
 def _yes(flag):
     return "-" if flag is None else ("yes" if flag else "NO")
+
+
+def render_rows(header, rows, markdown=False):
+    if markdown:
+        out = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        return "\n".join(out + ["| " + " | ".join(r) + " |" for r in rows])
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    fmt = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()  # noqa: E731
+    return "\n".join([fmt(header), fmt(["-" * w for w in widths])] + [fmt(r) for r in rows])
 
 
 def render(table, markdown=False):

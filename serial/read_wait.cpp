@@ -13,14 +13,19 @@ WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit
                    std::int64_t longest_ms) {
   using Ready = ReadinessWait::Ready;
   const std::int64_t start = system.now_ms();
+  // The first turn begins at `start`: its bound is the whole limit, without
+  // a second look at the clock. Only later turns count what has passed.
+  bool first_turn = true;
   for (;;) {
     if (source.stop_requested()) return WaitEnd::stopped;
     std::int64_t timeout = -1;  // no bound
     bool limit_bound = false;   // the limit, not the source, bounds this turn
     if (limit_ms >= 0) {
-      timeout = std::max<std::int64_t>(limit_ms - (system.now_ms() - start), 0);
+      const std::int64_t passed = first_turn ? 0 : system.now_ms() - start;
+      timeout = std::max<std::int64_t>(limit_ms - passed, 0);
       limit_bound = true;
     }
+    first_turn = false;
     const std::optional<std::uint32_t> due = source.due_in_ms();
     if (due && (timeout < 0 || *due < timeout)) {
       timeout = *due;

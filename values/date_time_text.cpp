@@ -1,21 +1,22 @@
 #include "values/date_time_text.hpp"
 
-#include <cctype>
-
 #include "values/decimal_digits.hpp"
 
 namespace values {
+namespace {
 
-std::string date_text(const DateStyle& style, const CivilTime& time) {
+// The pattern's letters are ASCII: lowered without the locale, which would
+// cost a library call per character of every record.
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void append_date_text(std::string& out, const DateStyle& style, const CivilTime& time) {
   const std::string& pattern = style.pattern();
-  std::string out;
   for (std::size_t i = 0; i < pattern.size();) {
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(pattern[i])));
+    const char letter = lower_ascii(pattern[i]);
     std::size_t run = 1;
-    while (i + run < pattern.size() &&
-           std::tolower(static_cast<unsigned char>(pattern[i + run])) == letter) {
-      ++run;
-    }
+    while (i + run < pattern.size() && lower_ascii(pattern[i + run]) == letter) ++run;
     if (letter == 'y') {
       append_digits(out, time.year, style.century() ? 4 : 2);
     } else if (letter == 'm') {
@@ -27,16 +28,25 @@ std::string date_text(const DateStyle& style, const CivilTime& time) {
     }
     i += run;
   }
-  return out;
 }
 
-std::string time_text(const CivilTime& time) {
-  std::string out;
+void append_time_text(std::string& out, const CivilTime& time) {
   append_digits(out, time.hour, 2);
   out += ':';
   append_digits(out, time.minute, 2);
   out += ':';
   append_digits(out, time.second, 2);
+}
+
+std::string date_text(const DateStyle& style, const CivilTime& time) {
+  std::string out;
+  append_date_text(out, style, time);
+  return out;
+}
+
+std::string time_text(const CivilTime& time) {
+  std::string out;
+  append_time_text(out, time);
   return out;
 }
 

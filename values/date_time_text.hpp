@@ -18,4 +18,9 @@ std::string date_text(const DateStyle& style, const CivilTime& time);
 // "%02d:%02d:%02d" of hour, minute and second; milliseconds are dropped.
 std::string time_text(const CivilTime& time);
 
+// The same texts appended to `out`, so that a caller that keeps its buffer
+// from record to record allocates nothing.
+void append_date_text(std::string& out, const DateStyle& style, const CivilTime& time);
+void append_time_text(std::string& out, const CivilTime& time);
+
 }  // namespace values

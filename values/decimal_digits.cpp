@@ -47,8 +47,9 @@ std::string round_to_significant(std::string digits, std::size_t kept) {
 }
 
 void append_digits(std::string& out, int value, int places) {
-  int modulus = 1;
-  for (int i = 0; i < places; ++i) modulus *= 10;
+  // A date or time field has at most four places.
+  static constexpr int kModulus[] = {1, 10, 100, 1000, 10000};
+  const int modulus = kModulus[places];
   int v = value % modulus;
   if (v < 0) v += modulus;
   char buffer[4];

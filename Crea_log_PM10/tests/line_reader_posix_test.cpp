@@ -74,12 +74,15 @@ TEST_F(LineReaderPtyTest, ReadsTheLinesAsTheyCome) {
 
 TEST_F(LineReaderPtyTest, PauseInsideALineDoesNotDoubleADigit) {
   ASSERT_TRUE(pty->send("4"));
-  // Look 1 receives the 4, look 2 waits a second in vain, look 3 brings the rest.
+  // Look 1 reads the 4, look 2 waits a second in vain, look 3 reads the rest
+  // (the bytes one read brings need no look of their own; the pty may hand
+  // the three over in more than one read, each with its look).
   events.before_receive = [this](int look) {
     if (look == 3) pty->send("2\r\n");
   };
   expect_value(42);
-  EXPECT_EQ(events.looks, 5);
+  EXPECT_GE(events.looks, 3);
+  EXPECT_LE(events.looks, 5);
 }
 
 TEST_F(LineReaderPtyTest, LostDeviceIsReopenedAndReadingGoesOn) {

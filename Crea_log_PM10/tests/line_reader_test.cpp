@@ -132,15 +132,29 @@ TEST_F(LineReaderTest, OverlongLineIsDroppedButAFinalCarriageReturnSurvives) {
   expect_value(0);  // the CR at the bound still pairs with the LF after it
 }
 
+TEST_F(LineReaderTest, ABacklogReadInOneGoIsLookedAtOncePerLine) {
+  start_port();
+  line.send("1\r\n2\r\n3\r\n");
+  expect_value(1);
+  expect_value(2);
+  EXPECT_EQ(line.reads, 1);  // the later lines came with the first read
+  EXPECT_EQ(events.stop_checks, 2);
+  // A stop asked for between two held lines: the line already received
+  // whole still comes, without a wait, and then the reader stops.
+  events.stop_after_ms = 0;
+  expect_value(3);
+  EXPECT_FALSE(read().has_value());
+}
+
 TEST_F(LineReaderTest, InstrumentWithTheWrongLineEndNeverEndsALine) {
   start_port();
   for (int i = 0; i < 2000; ++i) line.send("7\n");  // far beyond the bound
   events.stop_after_ms = 10'000;
   EXPECT_FALSE(read().has_value());  // only the stop ends it
-  // The keyboard is seen before every receive that may wait: one per byte,
-  // one per silence; after the stop, one receive that does not wait finds
-  // the port empty.
-  EXPECT_EQ(events.stop_checks, static_cast<int>(line.bytes_given) + line.empty_reads);
+  // The keyboard is seen before every read of the port (a silence is a read
+  // too), not again for the bytes a read brought along; the last read, after
+  // the stop, takes what the port holds without a look.
+  EXPECT_EQ(events.stop_checks, line.reads);
 }
 
 TEST_F(LineReaderTest, KeysTakenWhileTheReceiveWaitsStopItOrLetItGoOn) {

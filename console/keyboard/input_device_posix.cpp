@@ -83,6 +83,7 @@ std::optional<InputEvent> TerminalInputDevice::next_event() {
 
 std::optional<std::uint32_t> TerminalInputDevice::due_in_ms() {
   if (next_ < decoded_.size()) return 0;
+  if (!decoder_.holding()) return std::nullopt;  // nothing waits on time: no look at the clock
   return decoder_.due_in_ms(clock_.milliseconds());
 }
 

@@ -29,6 +29,8 @@ Cell Screen::cell(int row, int col) const {
   return cells_[index(row, col)];
 }
 
+const Cell* Screen::row_cells(int row) const { return cells_.data() + index(row, 0); }
+
 void Screen::put(int row, int col, Cell cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   cells_[index(row, col)] = cell;

@@ -57,6 +57,9 @@ class Screen {
   // Out-of-range coordinates give a blank / change nothing.
   Cell cell(int row, int col) const;
   void put(int row, int col, Cell cell);
+  // The cols() cells of one row, left to right, for a device that draws a
+  // run of them (row in range): one look-up per row, not one per cell.
+  const Cell* row_cells(int row) const;
 
   // Every cell becomes blank; the cursor does not move.
   void clear();

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "console/screen/cp437.hpp"
 #include "io/write_all_posix.hpp"
 #include "values/decimal_digits.hpp"
@@ -112,13 +114,18 @@ void TerminalDevice::draw_all(const Screen& screen) {
 }
 
 void TerminalDevice::draw_cells(const Screen& screen, int r, Span span) {
+  if (r < 0 || r >= screen.rows()) return;
+  span.first = std::max(span.first, 0);
+  span.last = std::min(span.last, screen.cols() - 1);
+  if (span.empty()) return;
   move_to(r, span.first);
   // The characters are gathered in a block and appended a block at a
   // time: appending byte by byte checked the string's room per byte.
   char block[256];
   std::size_t used = 0;
+  const Cell* const cells = screen.row_cells(r);
   for (int c = span.first; c <= span.last; ++c) {
-    const Cell cell = screen.cell(r, c);
+    const Cell cell = cells[c];
     if (cell.attr != attr_) {
       out_.append(block, used);
       used = 0;

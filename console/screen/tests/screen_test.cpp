@@ -262,6 +262,12 @@ TEST(ScreenInvariants, HoldUnderRandomInput) {
     const Damage d = screen.damage();
     ASSERT_GE(d.scroll, 0);
     ASSERT_LT(d.scroll, screen.rows());
+    // The row view a device draws from is the same screen as cell() after
+    // any scroll of the row ring and any resize.
+    for (int r = 0; r < screen.rows(); ++r) {
+      const Cell* row = screen.row_cells(r);
+      for (int c = 0; c < screen.cols(); ++c) ASSERT_EQ(row[c], screen.cell(r, c));
+    }
   }
 }
 
