@@ -1,6 +1,25 @@
 #include "values/log_line_format.hpp"
 
+#include "values/date_time_text.hpp"
+#include "values/number.hpp"
+
 namespace values::log_line {
+
+std::string record_text(const DateStyle& style, const CivilTime& now, double reading) {
+  std::string text = date_text(style, now);
+  // One allocation for the record: the time is 8 characters, the reading's
+  // text at most 23.
+  text.reserve(text.size() + 1 + 8 + 3 + 23);
+  text += ' ';
+  text += time_text(now);
+  text += " , ";
+  text += text_form(reading);
+  return text;
+}
+
+std::string record_text(const DateStyle& style, Clock& clock, double reading) {
+  return record_text(style, clock.local_now(), reading);
+}
 
 bool date_exists(int year, int month, int day) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
