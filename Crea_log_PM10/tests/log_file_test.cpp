@@ -196,11 +196,12 @@ TEST_F(LogFileTest, AnotherWriterAtTheSameTimeCannotSplitARecord) {
   std::thread other([&] {
     logger::LogStorage& storage = log_test::disk_storage();
     for (int n = 0; !stop && n < 200000; ++n) {
-      const auto handle = storage.open_append(name_);
+      const logger::LogStorage::Handle handle =
+          storage.open_append(name_).value_or(logger::LogStorage::kInvalid);
       for (int k = 0; k < 50 && !stop; ++k) {
-        storage.append(handle, "line of another program " + std::to_string(n) + "\r\n");
+        (void)storage.append(handle, "line of another program " + std::to_string(n) + "\r\n");
       }
-      storage.close(handle);
+      (void)storage.close(handle);
     }
   });
   for (int n = 0; n < 2000; ++n) log_.append(record(n));
