@@ -4,6 +4,7 @@
 // broker, so the network's codes are worded for it (the operator's guide
 // lists these words).
 #include <cerrno>
+#include <utility>
 
 #include "errors/system_error.hpp"
 #include "errors/unknown_reason.hpp"
@@ -75,5 +76,9 @@ std::string reason_text(std::uint32_t code) {
       return unknown_reason(code);
   }
 }
+
+bool is_missing(const SystemError& error) { return error.code == ENOENT; }
+
+SystemError missing(std::string what) { return SystemError{std::move(what), ENOENT}; }
 
 }  // namespace errors

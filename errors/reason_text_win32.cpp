@@ -4,6 +4,8 @@
 // number. The values are written out so that this table needs no Windows
 // header. The only connection the program makes is to its broker, so the
 // network's codes are worded for it (the operator's guide lists these words).
+#include <utility>
+
 #include "errors/system_error.hpp"
 #include "errors/unknown_reason.hpp"
 
@@ -78,5 +80,10 @@ std::string reason_text(std::uint32_t code) {
       return unknown_reason(code);
   }
 }
+
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+bool is_missing(const SystemError& error) { return error.code == 2 || error.code == 3; }
+
+SystemError missing(std::string what) { return SystemError{std::move(what), 2}; }
 
 }  // namespace errors
