@@ -45,12 +45,12 @@ void LogFile::prepare(const values::Answer& choice) {
   const bool renew = choice && values::equal(*choice, values::Number::of_whole(1));
   if (storage_.exists(name_) && !renew) return;
   // Nothing is written: the log is now empty. Held only for this moment.
-  const LogStorage::Handle log = storage_.create(name_);
-  if (log != LogStorage::kInvalid) {
-    storage_.close(log);
+  const auto log = storage_.create(name_);
+  if (log) {
+    (void)storage_.close(*log);
     return;
   }
-  note_failure();
+  reason_ = log.error().code;
   // A missing log that cannot be made now is made by the first append that
   // can open it. An old log that cannot be emptied (another program holds
   // it unshared, a read-only file, a log that takes appends only) must not
@@ -63,12 +63,12 @@ void LogFile::prepare(const values::Answer& choice) {
 
 bool LogFile::renewed() {
   if (!renew_pending_) return true;
-  const LogStorage::Handle log = storage_.create(name_);
-  if (log == LogStorage::kInvalid) {
-    note_failure();
+  const auto log = storage_.create(name_);
+  if (!log) {
+    reason_ = log.error().code;
     return false;
   }
-  storage_.close(log);
+  (void)storage_.close(*log);
   renew_pending_ = false;
   return true;
 }
@@ -95,11 +95,12 @@ void LogFile::retry_kept() {
 bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
   // Opening also makes the log again when it was deleted or moved away.
   if (!renewed()) return false;
-  const LogStorage::Handle log = storage_.open_append(name_);
-  if (log == LogStorage::kInvalid) {
-    note_failure();
+  const auto opened = storage_.open_append(name_);
+  if (!opened) {
+    reason_ = opened.error().code;
     return false;
   }
+  const LogStorage::Handle log = *opened;
   // A last line left without its end (a crash, another program, a piece of
   // ours that could not be cut off) must not swallow the first new record.
   // Looked at only when this run has not just written the end itself: a
@@ -107,7 +108,9 @@ bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
   // line.
   bool needs_line_end = false;
   if (check_last_byte_) {
-    const int last = storage_.last_byte(log);
+    // A last byte that cannot be read asks for nothing: the line end is
+    // owed only to a line seen cut.
+    const int last = storage_.last_byte(log).value_or(-1);
     needs_line_end = last != -1 && last != '\n';
   }
   bool written = write_kept(log, needs_line_end, recovered);
@@ -122,7 +125,7 @@ bool LogFile::write_out(const std::string* line, std::size_t& recovered) {
     }
     written = write_whole(log, bytes) == bytes.size();
   }
-  storage_.close(log);
+  (void)storage_.close(log);
   return written;
 }
 
@@ -193,29 +196,32 @@ bool LogFile::write_kept(LogStorage::Handle log, bool& needs_line_end, std::size
 // never holds half a record followed by the next one.
 std::size_t LogFile::write_whole(LogStorage::Handle log, std::string_view bytes) {
   const auto length = static_cast<std::int64_t>(bytes.size());
-  std::int64_t done = storage_.append(log, bytes);
-  if (done == length) return bytes.size();
-  if (done <= 0) {
-    note_failure();
+  const auto first = storage_.append(log, bytes);
+  if (!first) {
+    reason_ = first.error().code;
     return 0;
   }
+  std::int64_t done = *first;
+  if (done == length) return bytes.size();
+  if (done <= 0) return 0;
 
-  std::int64_t end = storage_.end_of_last_append(log);
+  std::int64_t end = storage_.end_of_last_append(log).value_or(-1);
   const std::int64_t start = end < 0 ? -1 : end - done;
   bool in_one_piece = start >= 0;
   while (done < length) {
-    const std::int64_t n = storage_.append(log, bytes.substr(static_cast<std::size_t>(done)));
-    if (n <= 0) {
-      note_failure();
-      break;
-    }
-    const std::int64_t new_end = storage_.end_of_last_append(log);
+    const auto more = storage_.append(log, bytes.substr(static_cast<std::size_t>(done)));
+    if (!more) reason_ = more.error().code;
+    const std::int64_t n = more.value_or(0);
+    if (n <= 0) break;
+    const std::int64_t new_end = storage_.end_of_last_append(log).value_or(-1);
     in_one_piece = in_one_piece && new_end == end + n;
     end = new_end;
     done += n;
   }
   if (done == length) return bytes.size();
-  if (in_one_piece && storage_.size(log) == end && storage_.cut_back(log, start)) return 0;
+  if (in_one_piece && storage_.size(log).value_or(-1) == end && storage_.cut_back(log, start)) {
+    return 0;
+  }
   return static_cast<std::size_t>(done);
 }
 

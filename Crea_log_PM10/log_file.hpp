@@ -82,9 +82,6 @@ class LogFile {
   std::size_t write_whole(LogStorage::Handle log, std::string_view bytes);
   void tell_outcome(std::size_t recovered);
   void tell_dropped();
-  // Keeps the storage's reason for the operation that just failed, for the
-  // next notice.
-  void note_failure() { reason_ = storage_.last_error(); }
 
   LogStorage& storage_;
   std::function<void(std::string_view)> notice_;

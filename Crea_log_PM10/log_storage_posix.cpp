@@ -12,6 +12,13 @@ namespace {
 
 int fd_of(LogStorage::Handle handle) { return static_cast<int>(handle); }
 
+// The failure the last call left in errno; `what` the file when known.
+errors::SystemError failure(const std::string& what = {}) {
+  return errors::SystemError{what, static_cast<std::uint32_t>(errno)};
+}
+// An operation asked of no handle: the system was never called.
+errors::SystemError no_handle() { return errors::SystemError{}; }
+
 class PosixLogStorage final : public LogStorage {
  public:
   PosixLogStorage() {
@@ -26,88 +33,87 @@ class PosixLogStorage final : public LogStorage {
     return errno != ENOENT && errno != ENOTDIR;  // unsure: never taken for missing
   }
 
-  Handle create(const std::string& name) override {
+  Result<Handle> create(const std::string& name) override {
     return open_retrying(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
   }
 
-  Handle open_append(const std::string& name) override {
+  Result<Handle> open_append(const std::string& name) override {
     return open_retrying(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC);
   }
 
-  int last_byte(Handle handle) override {
-    struct stat st {};
-    if (handle < 0 || fstat(fd_of(handle), &st) != 0 || st.st_size <= 0) return -1;
+  Result<int> last_byte(Handle handle) override {
+    const Result<std::int64_t> length = size(handle);
+    if (!length) return length.error();
+    if (*length <= 0) return -1;
     unsigned char byte = 0;
     ssize_t n = 0;
     do {
-      n = pread(fd_of(handle), &byte, 1, st.st_size - 1);
+      n = pread(fd_of(handle), &byte, 1, *length - 1);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) note(errno);
+    if (n < 0) return failure();
     return n == 1 ? byte : -1;
   }
 
-  std::int64_t append(Handle handle, std::string_view bytes) override {
-    if (handle < 0) return -1;
+  Result<std::int64_t> append(Handle handle, std::string_view bytes) override {
+    if (handle < 0) return no_handle();
     ssize_t n = 0;
     do {
       n = write(fd_of(handle), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) note(errno);
-    return n;
+    if (n < 0) return failure();
+    return std::int64_t{n};
   }
 
-  std::int64_t end_of_last_append(Handle handle) override {
+  Result<std::int64_t> end_of_last_append(Handle handle) override {
+    if (handle < 0) return no_handle();
     // O_APPEND leaves the offset right after the bytes this write put down,
     // whatever another writer added since.
-    return handle < 0 ? -1 : lseek(fd_of(handle), 0, SEEK_CUR);
+    const off_t at = lseek(fd_of(handle), 0, SEEK_CUR);
+    if (at < 0) return failure();
+    return std::int64_t{at};
   }
 
-  std::int64_t size(Handle handle) override {
+  Result<std::int64_t> size(Handle handle) override {
+    if (handle < 0) return no_handle();
     struct stat st {};
-    if (handle < 0 || fstat(fd_of(handle), &st) != 0) return -1;
-    return st.st_size;
+    if (fstat(fd_of(handle), &st) != 0) return failure();
+    return std::int64_t{st.st_size};
   }
 
-  bool cut_back(Handle handle, std::int64_t length) override {
-    if (handle < 0 || length < 0) return false;
+  Result<void> cut_back(Handle handle, std::int64_t length) override {
+    if (handle < 0 || length < 0) return no_handle();
     int rc = 0;
     do {
       rc = ftruncate(fd_of(handle), length);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) note(errno);
-    return rc == 0;
+    if (rc != 0) return failure();
+    return {};
   }
 
-  bool close(Handle handle) override { return handle >= 0 && ::close(fd_of(handle)) == 0; }
-
-  std::uint32_t last_error() const override { return last_error_; }
+  Result<void> close(Handle handle) override {
+    if (handle < 0) return no_handle();
+    if (::close(fd_of(handle)) != 0) return failure();
+    return {};
+  }
 
  private:
-  void note(int error_number) { last_error_ = static_cast<std::uint32_t>(error_number); }
-
   // Only a regular file is a log: a FIFO, a socket or a device in its place
   // would swallow records or hold the program. The open does not wait (a
   // FIFO without a reader would hold it); the check comes right after. The
   // flag may stay: reads and writes of a regular file never wait anyway.
-  Handle open_retrying(const std::string& name, int flags) {
+  Result<Handle> open_retrying(const std::string& name, int flags) {
     int fd = -1;
     do {
       fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      note(errno);
-      return kInvalid;
-    }
+    if (fd < 0) return failure(name);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      note(0);  // opened, but no file a log can be
       ::close(fd);
-      return kInvalid;
+      return errors::SystemError{name, 0};  // opened, but no file a log can be
     }
-    return fd;
+    return Handle{fd};
   }
-
-  std::uint32_t last_error_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Crea_log_PM10/log_storage_win32.hpp"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,9 +55,16 @@ using win32::wide;
 
 HANDLE os_handle(LogStorage::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 LogStorage::Handle our_handle(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? LogStorage::kInvalid
-                                        : reinterpret_cast<LogStorage::Handle>(handle);
+  return reinterpret_cast<LogStorage::Handle>(handle);
 }
+
+errors::SystemError failure(DWORD error, const std::string& what = {}) {
+  return errors::SystemError{what, static_cast<std::uint32_t>(error)};
+}
+// The failure GetLastError() tells of the call just made.
+errors::SystemError last_failure() { return failure(GetLastError()); }
+// An operation asked of no handle: the system was never called.
+errors::SystemError no_handle() { return errors::SystemError{}; }
 
 HANDLE open_file(const std::string& name, const win32::OpenRequest& request) {
   return CreateFileW(wide(name).c_str(), request.access, request.share_mode, nullptr,
@@ -92,9 +100,9 @@ class Win32LogStorage final : public LogStorage {
            error != ERROR_INVALID_NAME;
   }
 
-  Handle create(const std::string& name) override {
+  Result<Handle> create(const std::string& name) override {
     HANDLE file = INVALID_HANDLE_VALUE;
-    const bool emptied = patiently([&] {
+    const std::optional<DWORD> refused = patiently([&] {
       file = open_file(name, win32::renew_request());
       if (file == INVALID_HANDLE_VALUE) return false;
       if (SetEndOfFile(file)) return true;  // a fresh handle stands at offset 0
@@ -104,103 +112,99 @@ class Win32LogStorage final : public LogStorage {
       SetLastError(error);
       return false;
     });
-    if (!emptied) return kInvalid;
+    if (refused) return failure(*refused, name);
     held_ = false;
     clear_marks(file);
     return our_handle(file);
   }
 
-  Handle open_append(const std::string& name) override {
+  Result<Handle> open_append(const std::string& name) override {
     HANDLE file = INVALID_HANDLE_VALUE;
-    patiently([&] {
+    const std::optional<DWORD> refused = patiently([&] {
       file = open_file(name, win32::append_request());
       return file != INVALID_HANDLE_VALUE;
     });
+    if (refused) return failure(*refused, name);
     return our_handle(file);
   }
 
-  int last_byte(Handle handle) override {
-    const std::int64_t length = size(handle);
-    if (length <= 0) return -1;
+  Result<int> last_byte(Handle handle) override {
+    const Result<std::int64_t> length = size(handle);
+    if (!length) return length.error();
+    if (*length <= 0) return -1;
     OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(length - 1) & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(length - 1) >> 32);
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(*length - 1) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(*length - 1) >> 32);
     unsigned char byte = 0;
     DWORD read = 0;
-    if (!ReadFile(os_handle(handle), &byte, 1, &read, &at)) {
-      last_error_ = GetLastError();
-      return -1;
-    }
+    if (!ReadFile(os_handle(handle), &byte, 1, &read, &at)) return last_failure();
     return read == 1 ? byte : -1;
   }
 
-  std::int64_t append(Handle handle, std::string_view bytes) override {
-    if (handle == kInvalid) return -1;
+  Result<std::int64_t> append(Handle handle, std::string_view bytes) override {
+    if (handle == kInvalid) return no_handle();
     const auto length = static_cast<DWORD>(bytes.size() < std::numeric_limits<DWORD>::max()
                                                ? bytes.size()
                                                : std::numeric_limits<DWORD>::max());
     DWORD written = 0;
     // A refused write (a locked range) puts nothing down, so it may be made again.
-    if (!patiently([&] {
-          return WriteFile(os_handle(handle), bytes.data(), length, &written, nullptr) != 0;
-        })) {
-      return -1;
-    }
+    const std::optional<DWORD> refused = patiently(
+        [&] { return WriteFile(os_handle(handle), bytes.data(), length, &written, nullptr) != 0; });
+    if (refused) return failure(*refused);
     held_ = false;
-    return written;
+    return std::int64_t{written};
   }
 
-  std::int64_t end_of_last_append(Handle handle) override {
-    if (handle == kInvalid) return -1;
+  Result<std::int64_t> end_of_last_append(Handle handle) override {
+    if (handle == kInvalid) return no_handle();
     LARGE_INTEGER zero{};
     LARGE_INTEGER position{};
-    if (!SetFilePointerEx(os_handle(handle), zero, &position, FILE_CURRENT)) return -1;
-    return position.QuadPart;
+    if (!SetFilePointerEx(os_handle(handle), zero, &position, FILE_CURRENT)) return last_failure();
+    return std::int64_t{position.QuadPart};
   }
 
-  std::int64_t size(Handle handle) override {
+  Result<std::int64_t> size(Handle handle) override {
+    if (handle == kInvalid) return no_handle();
     LARGE_INTEGER length{};
-    if (handle == kInvalid || !GetFileSizeEx(os_handle(handle), &length)) return -1;
-    return length.QuadPart;
+    if (!GetFileSizeEx(os_handle(handle), &length)) return last_failure();
+    return std::int64_t{length.QuadPart};
   }
 
-  bool cut_back(Handle handle, std::int64_t length) override {
-    if (handle == kInvalid || length < 0) return false;
+  Result<void> cut_back(Handle handle, std::int64_t length) override {
+    if (handle == kInvalid || length < 0) return no_handle();
     // The append handle may not move the end of the file; a second handle on
     // the same file, shared like the first, may.
     const HANDLE writer =
         ReOpenFile(os_handle(handle), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
-    if (writer == INVALID_HANDLE_VALUE) {
-      last_error_ = GetLastError();
-      return false;
-    }
+    if (writer == INVALID_HANDLE_VALUE) return last_failure();
     LARGE_INTEGER at{};
     at.QuadPart = length;
     const bool done = SetFilePointerEx(writer, at, nullptr, FILE_BEGIN) && SetEndOfFile(writer);
-    if (!done) last_error_ = GetLastError();
+    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
     CloseHandle(writer);
-    return done;
+    if (!done) return failure(error);
+    return {};
   }
 
-  bool close(Handle handle) override {
-    return handle != kInvalid && CloseHandle(os_handle(handle));
+  Result<void> close(Handle handle) override {
+    if (handle == kInvalid) return no_handle();
+    if (!CloseHandle(os_handle(handle))) return last_failure();
+    return {};
   }
-
-  std::uint32_t last_error() const override { return last_error_; }
 
  private:
   // Runs `attempt` (true: it succeeded; false: GetLastError() says why)
-  // again while win32::tries_again() says so.
+  // again while win32::tries_again() says so; none when an attempt
+  // succeeded, else the error of the last one.
   template <typename Attempt>
-  bool patiently(Attempt attempt) {
+  std::optional<DWORD> patiently(Attempt attempt) {
     const std::uint32_t started = clock_.milliseconds();
     for (;;) {
-      if (attempt()) return true;
+      if (attempt()) return std::nullopt;
       const DWORD error = GetLastError();
       if (!win32::tries_again(error, clock_.milliseconds() - started, held_)) {
-        last_error_ = error;
         if (win32::is_hold(error)) held_ = true;  // it outlasted the budget, or did before
-        return false;
+        return error;
       }
       clock_.sleep_ms(win32::kBusyPauseMs);
     }
@@ -209,7 +213,6 @@ class Win32LogStorage final : public LogStorage {
   std::unique_ptr<values::Clock> own_clock_;  // the system storage's
   values::Clock& clock_;
   bool held_ = false;
-  DWORD last_error_ = 0;
 };
 
 }  // namespace

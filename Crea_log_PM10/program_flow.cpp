@@ -7,7 +7,6 @@
 
 #include "Crea_log_PM10/line_reader.hpp"
 #include "Crea_log_PM10/port_notices.hpp"
-#include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/screen_display.hpp"
 #include "Crea_log_PM10/statements.hpp"
 #include "Crea_log_PM10/station_title.hpp"
@@ -17,6 +16,7 @@
 #include "serial/port_list.hpp"
 #include "serial/wait_source.hpp"
 #include "values/date_style.hpp"
+#include "values/log_line_format.hpp"
 #include "values/number.hpp"
 #include "values/pause.hpp"
 
@@ -305,7 +305,7 @@ class Flow {
       const double reading = values::divide(window_sum, kWindowSize);
       levels_.set_statement(statement::make_record);
       const values::CivilTime now = clock.local_now();  // one reading for record and state
-      make_record_text(record_, style_, now, reading);
+      values::log_line::make_record_text(record_, style_, now, reading);
       levels_.set_statement(statement::show_record);
       display_.record(record_);
       levels_.set_statement(statement::append_record);

@@ -27,23 +27,24 @@ class CountingStorage final : public logger::LogStorage {
  public:
   explicit CountingStorage(logger::LogStorage& real) : real_(real) {}
   bool exists(const std::string& name) override { return real_.exists(name); }
-  Handle create(const std::string& name) override { return real_.create(name); }
-  Handle open_append(const std::string& name) override {
-    return blocked ? kInvalid : real_.open_append(name);
+  Result<Handle> create(const std::string& name) override { return real_.create(name); }
+  Result<Handle> open_append(const std::string& name) override {
+    if (blocked) return errors::SystemError{name, 0};
+    return real_.open_append(name);
   }
-  int last_byte(Handle handle) override { return real_.last_byte(handle); }
-  std::int64_t append(Handle handle, std::string_view bytes) override {
+  Result<int> last_byte(Handle handle) override { return real_.last_byte(handle); }
+  Result<std::int64_t> append(Handle handle, std::string_view bytes) override {
     ++appends;
     return real_.append(handle, bytes);
   }
-  std::int64_t end_of_last_append(Handle handle) override {
+  Result<std::int64_t> end_of_last_append(Handle handle) override {
     return real_.end_of_last_append(handle);
   }
-  std::int64_t size(Handle handle) override { return real_.size(handle); }
-  bool cut_back(Handle handle, std::int64_t length) override {
+  Result<std::int64_t> size(Handle handle) override { return real_.size(handle); }
+  Result<void> cut_back(Handle handle, std::int64_t length) override {
     return real_.cut_back(handle, length);
   }
-  bool close(Handle handle) override { return real_.close(handle); }
+  Result<void> close(Handle handle) override { return real_.close(handle); }
 
   bool blocked = false;
   long appends = 0;

@@ -1,7 +1,10 @@
 // The reasons for errno values. Only the codes a serial port, a log file, a
 // folder or a network connection can meet on a station are worded; the rest
-// read as their number.
+// read as their number. The only connection the program makes is to its
+// broker, so the network's codes are worded for it (the operator's guide
+// lists these words).
 #include <cerrno>
+#include <utility>
 
 #include "errors/system_error.hpp"
 #include "errors/unknown_reason.hpp"
@@ -56,25 +59,26 @@ std::string reason_text(std::uint32_t code) {
       return "valore non valido";
     case EAGAIN:  // EWOULDBLOCK is the same value on Linux
       return "risorsa momentaneamente non disponibile";
+    case ECONNRESET:
     case EPIPE:
-      return "nessun lettore dall'altra parte";
+      return "connessione interrotta";
     case ETIMEDOUT:
       return "tempo scaduto";
     case EINTR:
       return "interrotto";
     case ECONNREFUSED:
-      return "connessione rifiutata";
-    case ECONNRESET:
-      return "connessione interrotta dall'altra parte";
+      return "connessione rifiutata: nessun broker in ascolto";
     case EHOSTUNREACH:
-      return "host irraggiungibile";
     case ENETUNREACH:
-      return "rete irraggiungibile";
     case ENETDOWN:
-      return "rete non attiva";
+      return "rete non raggiungibile";
     default:
       return unknown_reason(code);
   }
 }
+
+bool is_missing(const SystemError& error) { return error.code == ENOENT; }
+
+SystemError missing(std::string what) { return SystemError{std::move(what), ENOENT}; }
 
 }  // namespace errors

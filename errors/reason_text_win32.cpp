@@ -2,7 +2,10 @@
 // the numbering). Only the codes a serial port, a log file, a folder or a
 // network connection can meet on a station are worded; the rest read as their
 // number. The values are written out so that this table needs no Windows
-// header.
+// header. The only connection the program makes is to its broker, so the
+// network's codes are worded for it (the operator's guide lists these words).
+#include <utility>
+
 #include "errors/system_error.hpp"
 #include "errors/unknown_reason.hpp"
 
@@ -64,19 +67,23 @@ std::string reason_text(std::uint32_t code) {
     case 1460:   // ERROR_TIMEOUT
     case 10060:  // WSAETIMEDOUT
       return "tempo scaduto";
+    case 10053:  // WSAECONNABORTED
     case 10054:  // WSAECONNRESET
-      return "connessione interrotta dall'altra parte";
+      return "connessione interrotta";
     case 10050:  // WSAENETDOWN
-      return "rete non attiva";
     case 10051:  // WSAENETUNREACH
-      return "rete irraggiungibile";
-    case 10061:  // WSAECONNREFUSED
-      return "connessione rifiutata";
     case 10065:  // WSAEHOSTUNREACH
-      return "host irraggiungibile";
+      return "rete non raggiungibile";
+    case 10061:  // WSAECONNREFUSED
+      return "connessione rifiutata: nessun broker in ascolto";
     default:
       return unknown_reason(code);
   }
 }
+
+// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+bool is_missing(const SystemError& error) { return error.code == 2 || error.code == 3; }
+
+SystemError missing(std::string what) { return SystemError{std::move(what), 2}; }
 
 }  // namespace errors

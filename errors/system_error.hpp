@@ -21,6 +21,12 @@ struct SystemError {
 // know reads "errore di sistema N".
 std::string reason_text(std::uint32_t code);
 
+// A name that leads nowhere: no such file (on Windows, no such folder on
+// the way either), as the platform's code says it; and that failure, for a
+// stand-in of the system (the tests') to give.
+bool is_missing(const SystemError& error);
+SystemError missing(std::string what);
+
 // The tail a notice gets so that its own text stays as it is:
 // " (WHAT: REASON)", " (WHAT)" without a reason, " (REASON)" without a what,
 // and "" when there is neither.

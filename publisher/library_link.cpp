@@ -9,6 +9,7 @@
 #include <mutex>
 #include <variant>
 
+#include "errors/system_error.hpp"
 #include "publisher/broker_link.hpp"
 #include "publisher/client_library.hpp"
 #include "publisher/network_wait.hpp"
@@ -204,7 +205,7 @@ std::unique_ptr<BrokerConnector> make_library_connector() {
 std::string library_reason(int result) {
   switch (result) {
     case MOSQ_ERR_ERRNO:
-      return socket_reason(errno);
+      return errors::reason_text(static_cast<std::uint32_t>(errno));
     case MOSQ_ERR_EAI:
       return "nome del broker sconosciuto";
     case MOSQ_ERR_TLS:

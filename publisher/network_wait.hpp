@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace publisher {
 
@@ -26,9 +25,5 @@ class NetworkWait {
 };
 
 std::unique_ptr<NetworkWait> make_network_wait();
-
-// The words for a system error number that the client library left from a
-// socket call (errno on POSIX, a Winsock code on Windows).
-std::string socket_reason(int code);
 
 }  // namespace publisher

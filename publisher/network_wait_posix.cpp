@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 
 #include "publisher/network_wait.hpp"
 
@@ -64,23 +63,5 @@ class PosixNetworkWait final : public NetworkWait {
 }  // namespace
 
 std::unique_ptr<NetworkWait> make_network_wait() { return std::make_unique<PosixNetworkWait>(); }
-
-std::string socket_reason(int code) {
-  switch (code) {
-    case ECONNREFUSED:
-      return "connessione rifiutata: nessun broker in ascolto";
-    case ETIMEDOUT:
-      return "tempo scaduto";
-    case EHOSTUNREACH:
-    case ENETUNREACH:
-    case ENETDOWN:
-      return "rete non raggiungibile";
-    case ECONNRESET:
-    case EPIPE:
-      return "connessione interrotta";
-    default:
-      return "errore di rete " + std::to_string(code);
-  }
-}
 
 }  // namespace publisher

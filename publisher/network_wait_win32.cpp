@@ -94,22 +94,4 @@ class Win32NetworkWait final : public NetworkWait {
 
 std::unique_ptr<NetworkWait> make_network_wait() { return std::make_unique<Win32NetworkWait>(); }
 
-std::string socket_reason(int code) {
-  switch (code) {
-    case WSAECONNREFUSED:
-      return "connessione rifiutata: nessun broker in ascolto";
-    case WSAETIMEDOUT:
-      return "tempo scaduto";
-    case WSAEHOSTUNREACH:
-    case WSAENETUNREACH:
-    case WSAENETDOWN:
-      return "rete non raggiungibile";
-    case WSAECONNRESET:
-    case WSAECONNABORTED:
-      return "connessione interrotta";
-    default:
-      return "errore di rete " + std::to_string(code);
-  }
-}
-
 }  // namespace publisher

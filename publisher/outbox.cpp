@@ -26,7 +26,7 @@ Outbox::Outbox(OutboxStorage& storage, std::string log_name, std::size_t read_by
 
 void Outbox::load() {
   constexpr std::size_t kCursorFileMax = 1024;
-  const std::optional<std::string> text = storage_.read_small(cursor_name_, kCursorFileMax);
+  const errors::Result<std::string> text = storage_.read_small(cursor_name_, kCursorFileMax);
   const std::optional<Cursor> loaded = text ? parse_cursor(*text) : std::nullopt;
   cursor_ = loaded.value_or(Cursor{});
   if (!loaded || cursor_.offset == 0) cursor_.tail = tail_digest({});
@@ -41,7 +41,7 @@ void Outbox::load() {
   // known at once, and so are the records waiting should the log be renewed
   // before the first connection.
   LogExcerpt now;
-  if (have_reference_ && storage_.read_log(log_name_, 0, 0, now) == ReadStatus::read &&
+  if (have_reference_ && storage_.read_log(log_name_, 0, 0, now) &&
       now.identity == cursor_.identity && head_digest(now.head) == cursor_.head) {
     last_size_ = now.size;
   }
@@ -73,19 +73,17 @@ bool Outbox::refill() {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const std::int64_t back = std::min<std::int64_t>(sent_, kTailBytes);
     LogExcerpt& excerpt = excerpt_;
-    switch (storage_.read_log(log_name_, sent_ - back, read_bytes_ + back, excerpt)) {
-      case ReadStatus::failed:
-        return false;
-      case ReadStatus::missing:
-        // A deleted or rotated log: its successor starts from its beginning.
-        if (sent_ > 0 || cursor_.offset > 0) {
-          log_left();
-          start_again(nullptr);
-        }
-        last_size_ = 0;
-        return false;
-      case ReadStatus::read:
-        break;
+    const errors::Result<void> read =
+        storage_.read_log(log_name_, sent_ - back, read_bytes_ + back, excerpt);
+    if (!read) {
+      if (!errors::is_missing(read.error())) return false;
+      // A deleted or rotated log: its successor starts from its beginning.
+      if (sent_ > 0 || cursor_.offset > 0) {
+        log_left();
+        start_again(nullptr);
+      }
+      last_size_ = 0;
+      return false;
     }
     const std::uint64_t head = head_digest(excerpt.head);
     const auto before_sent = std::string_view(excerpt.bytes).substr(0, back);
@@ -120,7 +118,7 @@ bool Outbox::proves(const Mark& mark) {
   const std::int64_t back = std::min<std::int64_t>(mark.offset, kTailBytes);
   LogExcerpt excerpt;
   return storage_.read_log(log_name_, mark.offset - back, static_cast<std::size_t>(back),
-                           excerpt) == ReadStatus::read &&
+                           excerpt) &&
          excerpt.identity == cursor_.identity &&
          excerpt.bytes.size() == static_cast<std::size_t>(back) &&
          tail_digest(excerpt.bytes) == mark.tail;
@@ -209,8 +207,7 @@ std::optional<std::string> Outbox::moved_log() {
   for (const char* suffix : kMovedSuffixes) {
     const std::string name = log_name_ + suffix;
     LogExcerpt excerpt;
-    if (storage_.read_log(name, cursor_.offset - back, static_cast<std::size_t>(back), excerpt) !=
-        ReadStatus::read) {
+    if (!storage_.read_log(name, cursor_.offset - back, static_cast<std::size_t>(back), excerpt)) {
       continue;
     }
     if (excerpt.identity == cursor_.identity && excerpt.size >= cursor_.offset) return name;
@@ -226,8 +223,7 @@ std::optional<std::string> Outbox::moved_log() {
 std::int64_t Outbox::records_after(const std::string& name, std::int64_t offset) {
   std::int64_t records = 0;
   LogExcerpt excerpt;
-  while (storage_.read_log(name, offset, read_bytes_, excerpt) == ReadStatus::read &&
-         !excerpt.bytes.empty()) {
+  while (storage_.read_log(name, offset, read_bytes_, excerpt) && !excerpt.bytes.empty()) {
     records += std::count(excerpt.bytes.begin(), excerpt.bytes.end(), '\n');
     offset += static_cast<std::int64_t>(excerpt.bytes.size());
   }
@@ -329,9 +325,14 @@ void Outbox::keep_checkpoint(const Mark& mark) {
 
 bool Outbox::save(bool durable) {
   if (saved_valid_ && saved_ == cursor_ && (saved_durable_ || !durable)) return true;
-  std::string reason;
-  if (!storage_.replace(cursor_name_, cursor_text(cursor_), durable, reason)) {
-    if (!save_failing_) notice("MQTT: cursore non salvato: " + reason + " (" + cursor_name_ + ")");
+  const errors::Result<void> replaced =
+      storage_.replace(cursor_name_, cursor_text(cursor_), durable);
+  if (!replaced) {
+    if (!save_failing_) {
+      std::string reason = errors::reason_text(replaced.error().code);
+      if (reason.empty()) reason = "motivo sconosciuto";
+      notice("MQTT: cursore non salvato: " + reason + " (" + cursor_name_ + ")");
+    }
     save_failing_ = true;
     return false;
   }
@@ -345,7 +346,7 @@ bool Outbox::save(bool durable) {
 }
 
 std::int64_t Outbox::log_size_now() {
-  if (storage_.read_log(log_name_, 0, 0, excerpt_) != ReadStatus::read) return 0;
+  if (!storage_.read_log(log_name_, 0, 0, excerpt_)) return 0;
   return excerpt_.size;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The few file operations the outbox needs (reading the log from an
 // offset, knowing which file it is, keeping the cursor file), behind one
-// narrow interface with one back end per platform. None throws.
+// narrow interface with one back end per platform. Each answers with its
+// value or the system's reason it failed. None throws.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "errors/result.hpp"
 
 namespace publisher {
 
@@ -29,23 +32,22 @@ struct LogExcerpt {
   std::string bytes;  // from the offset asked for
 };
 
-enum class ReadStatus { read, missing, failed };
-
 class OutboxStorage {
  public:
   virtual ~OutboxStorage() = default;
   // One opening of the log, shared with its writer: identity, size, head
-  // and up to `max` bytes from `offset`.
-  virtual ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                              LogExcerpt& out) = 0;
-  // A small file whole (at most `max` bytes); none when missing or unreadable.
-  virtual std::optional<std::string> read_small(const std::string& name, std::size_t max) = 0;
+  // and up to `max` bytes from `offset` into `out` (its buffers reused).
+  // A log that is not there fails as errors::is_missing() tells.
+  virtual errors::Result<void> read_log(const std::string& name, std::int64_t offset,
+                                        std::size_t max, LogExcerpt& out) = 0;
+  // A small file whole (at most `max` bytes).
+  virtual errors::Result<std::string> read_small(const std::string& name, std::size_t max) = 0;
   // Replaces the file's contents whole or not at all: a new file under a
   // random name of its own (never an existing one, never through a link
   // planted there), flushed to the disk when `durable`, renamed over the
-  // old one. False with the system's reason in a few Italian words.
-  virtual bool replace(const std::string& name, std::string_view bytes, bool durable,
-                       std::string& reason) = 0;
+  // old one.
+  virtual errors::Result<void> replace(const std::string& name, std::string_view bytes,
+                                       bool durable) = 0;
 };
 
 std::unique_ptr<OutboxStorage> make_system_outbox_storage();

@@ -32,7 +32,11 @@ class Descriptor {
   int fd_;
 };
 
-// Reads up to `max` bytes at `offset`; false on a read error.
+errors::SystemError failure(const std::string& name, int error = errno) {
+  return errors::SystemError{name, static_cast<std::uint32_t>(error)};
+}
+
+// Reads up to `max` bytes at `offset`; false on a read error (errno says why).
 bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
   out.resize(max);
   std::size_t got = 0;
@@ -49,33 +53,35 @@ bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
 
 class PosixOutboxStorage final : public OutboxStorage {
  public:
-  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                      LogExcerpt& out) override {
+  errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                                LogExcerpt& out) override {
     Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return errno == ENOENT ? ReadStatus::missing : ReadStatus::failed;
+    if (fd.get() < 0) return failure(name);
     struct stat facts {};
-    if (::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return ReadStatus::failed;
+    if (::fstat(fd.get(), &facts) != 0) return failure(name);
+    if (!S_ISREG(facts.st_mode)) return failure(name, 0);  // no file a log can be
     out.identity = FileIdentity{static_cast<std::uint64_t>(facts.st_dev),
                                 static_cast<std::uint64_t>(facts.st_ino)};
     out.size = static_cast<std::int64_t>(facts.st_size);
-    if (!read_at(fd.get(), 0, kHeadBytes, out.head)) return ReadStatus::failed;
+    if (!read_at(fd.get(), 0, kHeadBytes, out.head)) return failure(name);
     out.bytes.clear();
     if (offset < out.size &&
         !read_at(fd.get(), offset, std::min<std::size_t>(max, out.size - offset), out.bytes)) {
-      return ReadStatus::failed;
+      return failure(name);
     }
-    return ReadStatus::read;
+    return {};
   }
 
-  std::optional<std::string> read_small(const std::string& name, std::size_t max) override {
+  errors::Result<std::string> read_small(const std::string& name, std::size_t max) override {
     Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return failure(name);
     std::string bytes;
-    if (fd.get() < 0 || !read_at(fd.get(), 0, max, bytes)) return std::nullopt;
+    if (!read_at(fd.get(), 0, max, bytes)) return failure(name);
     return bytes;
   }
 
-  bool replace(const std::string& name, std::string_view bytes, bool durable,
-               std::string& reason) override {
+  errors::Result<void> replace(const std::string& name, std::string_view bytes,
+                               bool durable) override {
     // A name nobody can plant a link or a file at in advance, and a file
     // made new: an existing name, a link included, is refused, never
     // written through.
@@ -86,26 +92,19 @@ class PosixOutboxStorage final : public OutboxStorage {
       fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return failed(reason, errno);
+    if (fd < 0) return failure(name);
     Descriptor file(fd);
     if (!io::write_all(file.get(), bytes) || (durable && ::fsync(file.get()) != 0)) {
       const int error = errno;
       ::unlink(fresh.c_str());
-      return failed(reason, error);
+      return failure(name, error);
     }
     if (::close(file.release()) != 0 || std::rename(fresh.c_str(), name.c_str()) != 0) {
       const int error = errno;
       ::unlink(fresh.c_str());
-      return failed(reason, error);
+      return failure(name, error);
     }
-    return true;
-  }
-
- private:
-  static bool failed(std::string& reason, int error) {
-    reason = errors::reason_text(static_cast<std::uint32_t>(error));
-    if (reason.empty()) reason = "motivo sconosciuto";
-    return false;
+    return {};
   }
 };
 

@@ -43,6 +43,12 @@ HANDLE open_shared(const std::string& name) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+errors::SystemError failure(const std::string& name, DWORD error = GetLastError()) {
+  return errors::SystemError{name, static_cast<std::uint32_t>(error)};
+}
+
+// Reads up to `max` bytes at `offset`; false on a read error (GetLastError()
+// says why).
 bool read_at(HANDLE file, std::int64_t offset, std::size_t max, std::string& out) {
   out.resize(max);
   std::size_t got = 0;
@@ -66,40 +72,36 @@ bool read_at(HANDLE file, std::int64_t offset, std::size_t max, std::string& out
 
 class Win32OutboxStorage final : public OutboxStorage {
  public:
-  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                      LogExcerpt& out) override {
+  errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                                LogExcerpt& out) override {
     Handle file(open_shared(name));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::missing
-                                                                            : ReadStatus::failed;
-    }
+    if (file.get() == INVALID_HANDLE_VALUE) return failure(name);
     BY_HANDLE_FILE_INFORMATION facts{};
-    if (!GetFileInformationByHandle(file.get(), &facts)) return ReadStatus::failed;
+    if (!GetFileInformationByHandle(file.get(), &facts)) return failure(name);
     out.identity = FileIdentity{
         facts.dwVolumeSerialNumber,
         (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
     out.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32) |
                                          facts.nFileSizeLow);
-    if (!read_at(file.get(), 0, kHeadBytes, out.head)) return ReadStatus::failed;
+    if (!read_at(file.get(), 0, kHeadBytes, out.head)) return failure(name);
     out.bytes.clear();
     if (offset < out.size &&
         !read_at(file.get(), offset, std::min<std::size_t>(max, out.size - offset), out.bytes)) {
-      return ReadStatus::failed;
+      return failure(name);
     }
-    return ReadStatus::read;
+    return {};
   }
 
-  std::optional<std::string> read_small(const std::string& name, std::size_t max) override {
+  errors::Result<std::string> read_small(const std::string& name, std::size_t max) override {
     Handle file(open_shared(name));
+    if (file.get() == INVALID_HANDLE_VALUE) return failure(name);
     std::string bytes;
-    if (file.get() == INVALID_HANDLE_VALUE || !read_at(file.get(), 0, max, bytes))
-      return std::nullopt;
+    if (!read_at(file.get(), 0, max, bytes)) return failure(name);
     return bytes;
   }
 
-  bool replace(const std::string& name, std::string_view bytes, bool durable,
-               std::string& reason) override {
+  errors::Result<void> replace(const std::string& name, std::string_view bytes,
+                               bool durable) override {
     // CREATE_NEW refuses an existing name, a link planted there included,
     // and FILE_FLAG_OPEN_REPARSE_POINT keeps the opening from following one.
     const std::wstring target = wide(name);
@@ -111,7 +113,7 @@ class Win32OutboxStorage final : public OutboxStorage {
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (made == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (made == INVALID_HANDLE_VALUE) return failed(reason, GetLastError());
+    if (made == INVALID_HANDLE_VALUE) return failure(name);
     Handle file(made);
     DWORD written = 0;
     if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -120,22 +122,15 @@ class Win32OutboxStorage final : public OutboxStorage {
           written != bytes.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
       file.close();
       DeleteFileW(fresh.c_str());
-      return failed(reason, error);
+      return failure(name, error);
     }
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
     if (!file.close() || !MoveFileExW(fresh.c_str(), target.c_str(), flags)) {
       const DWORD error = GetLastError();
       DeleteFileW(fresh.c_str());
-      return failed(reason, error);
+      return failure(name, error);
     }
-    return true;
-  }
-
- private:
-  static bool failed(std::string& reason, DWORD error) {
-    reason = errors::reason_text(static_cast<std::uint32_t>(error));
-    if (reason.empty()) reason = "motivo sconosciuto";
-    return false;
+    return {};
   }
 };
 

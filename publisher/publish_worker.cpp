@@ -294,8 +294,7 @@ void PublishWorker::count_backlog() {
   backlog_base_ = 0;
   std::int64_t offset = outbox_.cursor().offset;
   LogExcerpt excerpt;
-  while (parts_.storage.read_log(settings_.log_name, offset, kOutboxReadBytes, excerpt) ==
-             ReadStatus::read &&
+  while (parts_.storage.read_log(settings_.log_name, offset, kOutboxReadBytes, excerpt) &&
          !excerpt.bytes.empty()) {
     backlog_base_ +=
         static_cast<std::uint64_t>(std::count(excerpt.bytes.begin(), excerpt.bytes.end(), '\n'));

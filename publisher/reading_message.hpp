@@ -27,7 +27,7 @@ struct LogRecord {
 };
 
 // A line of the log without its line end; none when it is not a record
-// ("yyyy-mm-dd hh:mm:ss , " and a text form).
+// (the log line's one reader, values::log_line::parse, refuses it).
 std::optional<LogRecord> parse_log_record(std::string_view line);
 
 struct RecordIdentity {

@@ -4,19 +4,10 @@
 #include <array>
 
 #include "publisher/recent_stamps.hpp"
+#include "values/day_number.hpp"
 
 namespace publisher {
 namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t days_from_civil(std::int64_t y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 bool same_fields(const values::CivilTime& a, const values::CivilTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
@@ -36,8 +27,8 @@ values::CivilTime civil_time_of(const std::tm& fields) {
 }
 
 std::int64_t seconds_as_if_utc(const values::CivilTime& fields) {
-  return days_from_civil(fields.year, fields.month, fields.day) * 86400 + fields.hour * 3600 +
-         fields.minute * 60 + fields.second;
+  return std::int64_t{values::day_number(fields.year, fields.month, fields.day)} * 86400 +
+         fields.hour * 3600 + fields.minute * 60 + fields.second;
 }
 
 std::int32_t rounded_offset(std::int64_t seconds) {

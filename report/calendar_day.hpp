@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "values/day_number.hpp"
+
 namespace report {
 
 constexpr std::int32_t kSecondsPerDay = 86400;
@@ -18,7 +20,9 @@ struct CivilDate {
 // True when the date exists (1 <= month <= 12, day within its month).
 bool valid_date(const CivilDate& date);
 
-std::int32_t day_number(const CivilDate& date);
+inline std::int32_t day_number(const CivilDate& date) {
+  return values::day_number(date.year, date.month, date.day);
+}
 CivilDate civil_date(std::int32_t day_number);
 
 // "yyyy-mm-dd", as the log writes it.

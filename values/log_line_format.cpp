@@ -1,6 +1,32 @@
 #include "values/log_line_format.hpp"
 
+#include "values/date_time_text.hpp"
+#include "values/number.hpp"
+
 namespace values::log_line {
+
+void make_record_text(std::string& out, const DateStyle& style, const CivilTime& now,
+                      double reading) {
+  out.clear();
+  append_date_text(out, style, now);
+  out += ' ';
+  append_time_text(out, now);
+  out += " , ";
+  out += text_form(reading);
+}
+
+std::string record_text(const DateStyle& style, const CivilTime& now, double reading) {
+  std::string text;
+  // One allocation for the record: the date pattern's text, the time's 8
+  // characters, the reading's text at most 23.
+  text.reserve(style.pattern().size() + 1 + 8 + 3 + 23);
+  make_record_text(text, style, now, reading);
+  return text;
+}
+
+std::string record_text(const DateStyle& style, Clock& clock, double reading) {
+  return record_text(style, clock.local_now(), reading);
+}
 
 bool date_exists(int year, int month, int day) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -1,7 +1,8 @@
 #pragma once
 // The log's line, defined once: "yyyy-mm-dd hh:mm:ss , <reading>", the
 // reading in its two-decimal text form (values::text_form) or, when it did
-// not fit its field, 23 asterisks; CR LF ends it. Its reader's side: the
+// not fit its field, 23 asterisks; CR LF ends it. Its writer, the record's
+// text (the screen shows it, the log adds CR LF). Its reader's side: the
 // fixed-width pieces every line is checked for, inline, as the readers of a
 // whole log (the report) run them once per line in their own loops; and the
 // whole line, for a reader of single lines.
@@ -11,11 +12,26 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "values/clock.hpp"
+#include "values/date_style.hpp"
 
 namespace values::log_line {
+
+// Date text, " ", time text, " , ", text form of the reading. Date and time
+// both come from `now`, one clock reading, so a record made at midnight can
+// never pair one day's date with the next day's time.
+std::string record_text(const DateStyle& style, const CivilTime& now, double reading);
+
+// The same text written into `out` (emptied first): a buffer kept from record
+// to record holds it without a new allocation.
+void make_record_text(std::string& out, const DateStyle& style, const CivilTime& now,
+                      double reading);
+
+// The same, reading the clock exactly once.
+std::string record_text(const DateStyle& style, Clock& clock, double reading);
 
 constexpr std::size_t kStampLength = 22;  // "yyyy-mm-dd hh:mm:ss , "
 constexpr std::string_view kAsterisks = "***********************";

@@ -14,26 +14,26 @@ class FakeLogStorage final : public logger::LogStorage {
  public:
   bool exists(const std::string&) override { return present; }
 
-  Handle create(const std::string&) override {
-    if (refuse_create) return kInvalid;
+  Result<Handle> create(const std::string&) override {
+    if (refuse_create) return failure();
     present = true;
     content.clear();
-    return 3;
+    return Handle{3};
   }
 
-  Handle open_append(const std::string&) override {
-    if (refuse_open) return kInvalid;
+  Result<Handle> open_append(const std::string&) override {
+    if (refuse_open) return failure();
     present = true;
     ++opens;
-    return 3;
+    return Handle{3};
   }
 
-  int last_byte(Handle) override {
+  Result<int> last_byte(Handle) override {
     return content.empty() ? -1 : static_cast<unsigned char>(content.back());
   }
 
-  std::int64_t append(Handle, std::string_view bytes) override {
-    if (content.size() >= size_limit) return -1;  // EFBIG, ENOSPC
+  Result<std::int64_t> append(Handle, std::string_view bytes) override {
+    if (content.size() >= size_limit) return failure();  // EFBIG, ENOSPC
     std::size_t n = std::min({bytes.size(), most_per_write, size_limit - content.size()});
     content.append(bytes.substr(0, n));
     end = static_cast<std::int64_t>(content.size());
@@ -41,17 +41,16 @@ class FakeLogStorage final : public logger::LogStorage {
     return static_cast<std::int64_t>(n);
   }
 
-  std::int64_t end_of_last_append(Handle) override { return end; }
-  std::int64_t size(Handle) override { return static_cast<std::int64_t>(content.size()); }
+  Result<std::int64_t> end_of_last_append(Handle) override { return end; }
+  Result<std::int64_t> size(Handle) override { return static_cast<std::int64_t>(content.size()); }
 
-  bool cut_back(Handle, std::int64_t length) override {
+  Result<void> cut_back(Handle, std::int64_t length) override {
     content.resize(static_cast<std::size_t>(length));
     ++cuts;
-    return true;
+    return {};
   }
 
-  bool close(Handle) override { return true; }
-  std::uint32_t last_error() const override { return error; }
+  Result<void> close(Handle) override { return {}; }
 
   std::string content;
   bool present = false;
@@ -64,6 +63,9 @@ class FakeLogStorage final : public logger::LogStorage {
   std::int64_t end = -1;
   int opens = 0;
   int cuts = 0;
+
+ private:
+  errors::SystemError failure() const { return errors::SystemError{"", error}; }
 };
 
 }  // namespace log_test

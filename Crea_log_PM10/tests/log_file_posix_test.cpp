@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "Crea_log_PM10/log_file.hpp"
-#include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
+#include "values/log_line_format.hpp"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string record(int n) {
   values::DateStyle style;
   style.set_date_pattern("yyyy-mm-dd");
   style.set_century(true);
-  return logger::record_text(style, values::CivilTime{2020, 2, 12, 14, 26, 6, 0}, n);
+  return values::log_line::record_text(style, values::CivilTime{2020, 2, 12, 14, 26, 6, 0}, n);
 }
 
 // Waits for the child, which bounds its own life with alarm().

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "Crea_log_PM10/record.hpp"
 #include "Crea_log_PM10/tests/log_disk_storage.hpp"
 #include "log_on_disk.hpp"
 #include "log_temp_dir.hpp"
 #include "log_test_platform.hpp"
+#include "values/log_line_format.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ class LogFileTest : public testing::Test {
     values::DateStyle style;
     style.set_date_pattern("yyyy-mm-dd");
     style.set_century(true);
-    return logger::record_text(style, values::CivilTime{2020, 2, 12, 14, 26, 6, 0}, n);
+    return values::log_line::record_text(style, values::CivilTime{2020, 2, 12, 14, 26, 6, 0}, n);
   }
   std::string line(int n) { return record(n) + "\r\n"; }
 
@@ -196,11 +196,12 @@ TEST_F(LogFileTest, AnotherWriterAtTheSameTimeCannotSplitARecord) {
   std::thread other([&] {
     logger::LogStorage& storage = log_test::disk_storage();
     for (int n = 0; !stop && n < 200000; ++n) {
-      const auto handle = storage.open_append(name_);
+      const logger::LogStorage::Handle handle =
+          storage.open_append(name_).value_or(logger::LogStorage::kInvalid);
       for (int k = 0; k < 50 && !stop; ++k) {
-        storage.append(handle, "line of another program " + std::to_string(n) + "\r\n");
+        (void)storage.append(handle, "line of another program " + std::to_string(n) + "\r\n");
       }
-      storage.close(handle);
+      (void)storage.close(handle);
     }
   });
   for (int n = 0; n < 2000; ++n) log_.append(record(n));

@@ -20,22 +20,23 @@ TEST(LogStorage, AppendsAtTheEndAndKnowsWhereItsAppendEnded) {
   Storage& storage = log_test::disk_storage();
   EXPECT_FALSE(storage.exists(name));
 
-  const Storage::Handle made = storage.open_append(name);  // a missing log is made
-  ASSERT_NE(made, Storage::kInvalid);
-  EXPECT_EQ(storage.last_byte(made), -1);
-  EXPECT_TRUE(storage.close(made));
+  const auto made = storage.open_append(name);  // a missing log is made
+  ASSERT_TRUE(made);
+  EXPECT_EQ(*storage.last_byte(*made), -1);
+  EXPECT_TRUE(storage.close(*made));
   EXPECT_TRUE(storage.exists(name));
 
   log_test::write_file(name, "old line");
-  const Storage::Handle log = storage.open_append(name);
-  ASSERT_NE(log, Storage::kInvalid);
-  EXPECT_EQ(storage.last_byte(log), 'e');
-  EXPECT_EQ(storage.append(log, "new\r\n"), 5);
-  EXPECT_EQ(storage.end_of_last_append(log), 13);
-  EXPECT_EQ(storage.size(log), 13);
-  EXPECT_EQ(storage.last_byte(log), '\n');
+  const auto opened = storage.open_append(name);
+  ASSERT_TRUE(opened);
+  const Storage::Handle log = *opened;
+  EXPECT_EQ(storage.last_byte(log).value_or(-2), 'e');
+  EXPECT_EQ(storage.append(log, "new\r\n").value_or(-1), 5);
+  EXPECT_EQ(storage.end_of_last_append(log).value_or(-1), 13);
+  EXPECT_EQ(storage.size(log).value_or(-1), 13);
+  EXPECT_EQ(storage.last_byte(log).value_or(-2), '\n');
   EXPECT_TRUE(storage.cut_back(log, 8));
-  EXPECT_EQ(storage.append(log, "!"), 1);
+  EXPECT_EQ(storage.append(log, "!").value_or(-1), 1);
   EXPECT_TRUE(storage.close(log));
   EXPECT_EQ(log_test::read_file(name), "old line!");
 }
@@ -45,7 +46,9 @@ TEST(LogStorage, CreateEmptiesTheFile) {
   const std::string name = dir.file("air-voltage.log");
   log_test::write_file(name, "old\r\n");
   Storage& storage = log_test::disk_storage();
-  EXPECT_TRUE(storage.close(storage.create(name)));
+  const auto log = storage.create(name);
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(storage.close(*log));
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
 }
 
@@ -55,16 +58,20 @@ TEST(LogStorage, ADirectoryOfThatNameIsNoLog) {
   std::filesystem::create_directory(name);
   Storage& storage = log_test::disk_storage();
   EXPECT_FALSE(storage.exists(name));
-  EXPECT_EQ(storage.create(name), Storage::kInvalid);
-  EXPECT_EQ(storage.open_append(name), Storage::kInvalid);
+  // The system's reason comes back with the name, for the operator.
+  for (const auto& refused : {storage.create(name), storage.open_append(name)}) {
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().what, name);
+    EXPECT_NE(refused.error().code, 0u);
+  }
 }
 
 TEST(LogStorage, TheInvalidHandleActsOnNoFile) {
   Storage& storage = log_test::disk_storage();
-  EXPECT_EQ(storage.append(Storage::kInvalid, "x"), -1);
-  EXPECT_EQ(storage.last_byte(Storage::kInvalid), -1);
-  EXPECT_EQ(storage.size(Storage::kInvalid), -1);
-  EXPECT_EQ(storage.end_of_last_append(Storage::kInvalid), -1);
+  EXPECT_FALSE(storage.append(Storage::kInvalid, "x"));
+  EXPECT_FALSE(storage.last_byte(Storage::kInvalid));
+  EXPECT_FALSE(storage.size(Storage::kInvalid));
+  EXPECT_FALSE(storage.end_of_last_append(Storage::kInvalid));
   EXPECT_FALSE(storage.cut_back(Storage::kInvalid, 0));
   EXPECT_FALSE(storage.close(Storage::kInvalid));
 }

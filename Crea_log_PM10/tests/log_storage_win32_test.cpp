@@ -90,10 +90,10 @@ class Win32StorageOnDisk : public ::testing::Test {
     return h;
   }
   std::string append_one(const std::string& text) {
-    const LogStorage::Handle h = storage_->open_append(name_);
-    if (h == LogStorage::kInvalid) return "not opened";
-    const std::int64_t n = storage_->append(h, text);
-    storage_->close(h);
+    const auto h = storage_->open_append(name_);
+    if (!h) return "not opened";
+    const std::int64_t n = storage_->append(*h, text).value_or(-1);
+    (void)storage_->close(*h);
     return n == static_cast<std::int64_t>(text.size()) ? "written" : "not written";
   }
 
@@ -155,10 +155,10 @@ TEST_F(Win32StorageOnDisk, RenewEmptiesALogOthersShareAndTakesOffItsHiddenAndSys
   ASSERT_TRUE(SetFileAttributesW(
       wide(name_).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
   const HANDLE viewer = hold(FILE_SHARE_READ | FILE_SHARE_WRITE);  // an editor that shares
-  const LogStorage::Handle log = storage_->create(name_);
-  ASSERT_NE(log, LogStorage::kInvalid);
-  EXPECT_EQ(storage_->size(log), 0);
-  EXPECT_TRUE(storage_->close(log));
+  const auto log = storage_->create(name_);
+  ASSERT_TRUE(log);
+  EXPECT_EQ(storage_->size(*log).value_or(-1), 0);
+  EXPECT_TRUE(storage_->close(*log));
   CloseHandle(viewer);
   EXPECT_EQ(log_test::read_file(name_), "");
   EXPECT_EQ(GetFileAttributesW(wide(name_).c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
@@ -168,12 +168,13 @@ TEST_F(Win32StorageOnDisk, RenewEmptiesALogOthersShareAndTakesOffItsHiddenAndSys
 TEST_F(Win32StorageOnDisk, RenewOfALogHeldWithoutWriteSharingFailsAndLeavesItAsItWas) {
   log_test::write_file(name_, "old\r\n");
   const HANDLE holder = hold(FILE_SHARE_READ);
-  const LogStorage::Handle log = storage_->create(name_);
+  const auto log = storage_->create(name_);
   CloseHandle(holder);
-  if (log != LogStorage::kInvalid) {
-    storage_->close(log);
+  if (log) {
+    (void)storage_->close(*log);
     GTEST_SKIP() << "this system does not enforce share modes on files";
   }
+  EXPECT_EQ(log.error().code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
   EXPECT_EQ(clock_.sleeps.size(), 5u);
   EXPECT_EQ(log_test::read_file(name_), "old\r\n");
 }
@@ -181,10 +182,10 @@ TEST_F(Win32StorageOnDisk, RenewOfALogHeldWithoutWriteSharingFailsAndLeavesItAsI
 TEST_F(Win32StorageOnDisk, RenewOfAReadOnlyLogFailsAtOnce) {
   log_test::write_file(name_, "old\r\n");
   ASSERT_TRUE(SetFileAttributesW(wide(name_).c_str(), FILE_ATTRIBUTE_READONLY));
-  const LogStorage::Handle log = storage_->create(name_);
+  const auto log = storage_->create(name_);
   ASSERT_TRUE(SetFileAttributesW(wide(name_).c_str(), FILE_ATTRIBUTE_NORMAL));
-  if (log != LogStorage::kInvalid) {
-    storage_->close(log);
+  if (log) {
+    (void)storage_->close(*log);
     GTEST_SKIP() << "the read-only mark does not stop this user (Wine run as root)";
   }
   EXPECT_TRUE(clock_.sleeps.empty());

@@ -20,6 +20,9 @@ TEST(ReasonTextPosix, WordsTheReasonsAStationMeets) {
       {ENOSPC, "disco pieno"},
       {EROFS, "file system di sola lettura"},
       {EISDIR, "si tratta di una cartella"},
+      {ECONNREFUSED, "connessione rifiutata: nessun broker in ascolto"},
+      {EHOSTUNREACH, "rete non raggiungibile"},
+      {ECONNRESET, "connessione interrotta"},
       {4095, "errore di sistema 4095"},
   };
   for (const Case& c : cases) {

@@ -13,12 +13,13 @@ TEST(ReasonTextWin32, WordsTheReasonsAStationMeets) {
   };
   const Case cases[] = {
       {0, ""},
-      {2, "non esiste"},                       // ERROR_FILE_NOT_FOUND
-      {5, "accesso negato"},                   // ERROR_ACCESS_DENIED
-      {32, "in uso da un altro programma"},    // ERROR_SHARING_VIOLATION
-      {112, "disco pieno"},                    // ERROR_DISK_FULL
-      {19, "supporto protetto da scrittura"},  // ERROR_WRITE_PROTECT
-      {10061, "connessione rifiutata"},        // WSAECONNREFUSED
+      {2, "non esiste"},                                           // ERROR_FILE_NOT_FOUND
+      {5, "accesso negato"},                                       // ERROR_ACCESS_DENIED
+      {32, "in uso da un altro programma"},                        // ERROR_SHARING_VIOLATION
+      {112, "disco pieno"},                                        // ERROR_DISK_FULL
+      {19, "supporto protetto da scrittura"},                      // ERROR_WRITE_PROTECT
+      {10061, "connessione rifiutata: nessun broker in ascolto"},  // WSAECONNREFUSED
+      {10051, "rete non raggiungibile"},                           // WSAENETUNREACH
       {4095, "errore di sistema 4095"},
   };
   for (const Case& c : cases) EXPECT_EQ(errors::reason_text(c.code), c.text) << c.code;

@@ -113,31 +113,31 @@ unsigned Wait::wait(std::intptr_t socket, bool, bool wakeable, std::uint32_t tim
   return none;
 }
 
-ReadStatus MemoryStorage::read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                                   LogExcerpt& out) {
+errors::Result<void> MemoryStorage::read_log(const std::string& name, std::int64_t offset,
+                                             std::size_t max, LogExcerpt& out) {
   ++log_reads;
   const auto found = files.find(name);
-  if (found == files.end()) return ReadStatus::missing;
+  if (found == files.end()) return errors::missing(name);
   const std::string& bytes = found->second;
   out.identity = FileIdentity{1, 100};
   out.size = static_cast<std::int64_t>(bytes.size());
   out.head = bytes.substr(0, kHeadBytes);
   out.bytes = offset < out.size ? bytes.substr(static_cast<std::size_t>(offset), max) : "";
-  return ReadStatus::read;
+  return {};
 }
 
-std::optional<std::string> MemoryStorage::read_small(const std::string& name, std::size_t max) {
+errors::Result<std::string> MemoryStorage::read_small(const std::string& name, std::size_t max) {
   const auto found = files.find(name);
-  if (found == files.end()) return std::nullopt;
+  if (found == files.end()) return errors::missing(name);
   return found->second.substr(0, max);
 }
 
-bool MemoryStorage::replace(const std::string& name, std::string_view bytes, bool durable,
-                            std::string&) {
+errors::Result<void> MemoryStorage::replace(const std::string& name, std::string_view bytes,
+                                            bool durable) {
   ++saves;
   if (durable) ++durable_saves;
   files[name] = std::string(bytes);
-  return true;
+  return {};
 }
 
 bool UtcZone::local_fields(std::int64_t t, values::CivilTime& out) {

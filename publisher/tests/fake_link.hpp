@@ -131,11 +131,11 @@ class MemoryStorage final : public OutboxStorage {
   int log_reads = 0;
   int saves = 0;
   int durable_saves = 0;
-  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                      LogExcerpt& out) override;
-  std::optional<std::string> read_small(const std::string& name, std::size_t max) override;
-  bool replace(const std::string& name, std::string_view bytes, bool durable,
-               std::string& reason) override;
+  errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                                LogExcerpt& out) override;
+  errors::Result<std::string> read_small(const std::string& name, std::size_t max) override;
+  errors::Result<void> replace(const std::string& name, std::string_view bytes,
+                               bool durable) override;
 };
 
 // UTC all year.

@@ -39,13 +39,13 @@ TEST(OutboxStoragePosix, APlantedLinkIsNotFollowed) {
   ASSERT_EQ(::symlink(victim.c_str(), (cursor + ".new").c_str()), 0);
   ASSERT_EQ(::symlink(victim.c_str(), cursor.c_str()), 0);
   const auto storage = make_system_outbox_storage();
-  std::string reason;
-  ASSERT_TRUE(storage->replace(cursor, "offset 2\n", true, reason)) << reason;
-  EXPECT_EQ(storage->read_small(victim, 64), "secret\n");
+  const errors::Result<void> replaced = storage->replace(cursor, "offset 2\n", true);
+  ASSERT_TRUE(replaced) << errors::notice_tail(replaced.error());
+  EXPECT_EQ(storage->read_small(victim, 64).value_or("none"), "secret\n");
   struct stat facts {};
   ASSERT_EQ(::lstat(cursor.c_str(), &facts), 0);
   EXPECT_TRUE(S_ISREG(facts.st_mode));  // the link itself replaced, its target untouched
-  EXPECT_EQ(storage->read_small(cursor, 64), "offset 2\n");
+  EXPECT_EQ(storage->read_small(cursor, 64).value_or("none"), "offset 2\n");
 }
 
 }  // namespace

@@ -46,23 +46,25 @@ TEST(OutboxStorage, IdentitySizeHeadAndBytesFromAnOffset) {
   const auto storage = make_system_outbox_storage();
   const std::string log = dir.file("air-voltage.log");
   LogExcerpt first;
-  EXPECT_EQ(storage->read_log(log, 0, 100, first), ReadStatus::missing);
+  const errors::Result<void> absent = storage->read_log(log, 0, 100, first);
+  ASSERT_FALSE(absent);
+  EXPECT_TRUE(errors::is_missing(absent.error()));
 
   write(log, "2021-05-01 10:00:00 , 1.00\r\n2021-05-01 10:00:01 , 2.00\r\n");
-  ASSERT_EQ(storage->read_log(log, 28, 100, first), ReadStatus::read);
+  ASSERT_TRUE(storage->read_log(log, 28, 100, first));
   EXPECT_EQ(first.size, 56);
   EXPECT_EQ(first.head, "2021-05-01 10:00:00 , 1.00\r\n2021-05-01 10:00:01 , 2.00\r\n");
   EXPECT_EQ(first.bytes, "2021-05-01 10:00:01 , 2.00\r\n");
 
   LogExcerpt again;
   write(log, "x\r\n");  // emptied and written again in place
-  ASSERT_EQ(storage->read_log(log, 0, 100, again), ReadStatus::read);
+  ASSERT_TRUE(storage->read_log(log, 0, 100, again));
   EXPECT_EQ(again.identity, first.identity);
 
   const std::string other = dir.file("other.log");
   write(other, "y\r\n");
   fs::rename(other, log);  // another file under the log's name
-  ASSERT_EQ(storage->read_log(log, 0, 100, again), ReadStatus::read);
+  ASSERT_TRUE(storage->read_log(log, 0, 100, again));
   EXPECT_NE(again.identity, first.identity);
   EXPECT_EQ(again.bytes, "y\r\n");
 }
@@ -71,20 +73,20 @@ TEST(OutboxStorage, TheCursorFileIsReplacedWhole) {
   Scratch dir;
   const auto storage = make_system_outbox_storage();
   const std::string cursor = dir.file("air-voltage.log.cursor");
-  EXPECT_FALSE(storage->read_small(cursor, 256).has_value());
-  std::string reason;
-  ASSERT_TRUE(storage->replace(cursor, "offset 10\n", true, reason));
-  ASSERT_TRUE(storage->replace(cursor, "offset 2\n", false, reason));
-  EXPECT_EQ(storage->read_small(cursor, 256), "offset 2\n");
+  EXPECT_FALSE(storage->read_small(cursor, 256));
+  ASSERT_TRUE(storage->replace(cursor, "offset 10\n", true));
+  ASSERT_TRUE(storage->replace(cursor, "offset 2\n", false));
+  EXPECT_EQ(storage->read_small(cursor, 256).value_or("none"), "offset 2\n");
   // No new file left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
   // A place that cannot take the file leaves nothing behind, and says why.
-  EXPECT_FALSE(storage->replace(dir.file("missing-folder/c"), "x", true, reason));
-  EXPECT_FALSE(reason.empty());
   fs::create_directory(dir.file("a-folder"));
-  reason.clear();
-  EXPECT_FALSE(storage->replace(dir.file("a-folder"), "x", true, reason));
-  EXPECT_FALSE(reason.empty());
+  for (const std::string& place : {dir.file("missing-folder/c"), dir.file("a-folder")}) {
+    const errors::Result<void> refused = storage->replace(place, "x", true);
+    ASSERT_FALSE(refused) << place;
+    EXPECT_EQ(refused.error().what, place);
+    EXPECT_NE(refused.error().code, 0u) << place;
+  }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 2);
 }
 

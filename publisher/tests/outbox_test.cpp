@@ -25,33 +25,32 @@ class MemoryStorage final : public OutboxStorage {
   bool fail_replace = false;
   bool last_durable = false;
 
-  ReadStatus read_log(const std::string& name, std::int64_t offset, std::size_t max,
-                      LogExcerpt& out) override {
+  errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
+                                LogExcerpt& out) override {
     ++reads;
     const auto found = files.find(name);
-    if (found == files.end()) return ReadStatus::missing;
+    if (found == files.end()) return errors::missing(name);
     const std::string& bytes = found->second.bytes;
     out.identity = found->second.identity;
     out.size = static_cast<std::int64_t>(bytes.size());
     out.head = bytes.substr(0, kHeadBytes);
     out.bytes = offset < out.size ? bytes.substr(static_cast<std::size_t>(offset), max) : "";
-    return ReadStatus::read;
+    return {};
   }
-  std::optional<std::string> read_small(const std::string& name, std::size_t max) override {
+  errors::Result<std::string> read_small(const std::string& name, std::size_t max) override {
     const auto found = files.find(name);
-    if (found == files.end()) return std::nullopt;
+    if (found == files.end()) return errors::missing(name);
     return found->second.bytes.substr(0, max);
   }
-  bool replace(const std::string& name, std::string_view bytes, bool durable,
-               std::string& reason) override {
-    if (fail_replace) {
-      reason = "spazio esaurito sul disco";
-      return false;
-    }
+  errors::Result<void> replace(const std::string& name, std::string_view bytes,
+                               bool durable) override {
+    if (fail_replace) return errors::SystemError{name, kReplaceError};
     files[name].bytes = std::string(bytes);
     last_durable = durable;
-    return true;
+    return {};
   }
+  // A code no table words: the notice shows it by number.
+  static constexpr std::uint32_t kReplaceError = 987654;
 };
 
 constexpr const char* kLog = "air-voltage.log";
@@ -413,7 +412,7 @@ TEST_F(OutboxTest, ACursorThatCannotBeSavedIsToldOnceAndOnceMoreWhenItIs) {
   EXPECT_FALSE(outbox.save());
   EXPECT_EQ(outbox.take_notices(),
             std::vector<std::string>{
-                "MQTT: cursore non salvato: spazio esaurito sul disco (air-voltage.log.cursor)"});
+                "MQTT: cursore non salvato: errore di sistema 987654 (air-voltage.log.cursor)"});
   storage.fail_replace = false;
   EXPECT_TRUE(outbox.save(false));
   EXPECT_FALSE(storage.last_durable);

@@ -198,6 +198,32 @@ TEST(PublishWorker, TheEndWaitsForOfflinesAcknowledgementEvenAfterALinePassedOve
   }
 }
 
+// Lines the program never writes (a date that does not exist, second 60,
+// asterisks other than the field's) are passed over: not sent, no number
+// used, and the cursor goes on past them.
+TEST(PublishWorker, LinesTheProgramNeverWritesArePassedOverWithoutANumber) {
+  Rig rig;
+  rig.start();
+  rig.storage.files[kLog] = record(1) + "2021-02-29 10:00:00 , 1.00\r\n" +
+                            "2021-03-01 23:59:60 , 1.00\r\n" + "2021-03-01 10:00:00 , ****\r\n" +
+                            record(2);
+  rig.worker->records += 2;
+  rig.wait.wake();
+  ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 2; }));
+  rig.turn_for(1s);
+  ASSERT_EQ(rig.readings().size(), 2u);
+  EXPECT_NE(rig.readings()[1].payload.find("\"value\":2.00"), std::string::npos);
+  const auto seq = [](const std::string& payload) {
+    return payload.substr(payload.find("\"seq\":"));
+  };
+  EXPECT_EQ(seq(rig.readings()[0].payload), "\"seq\":0}");
+  EXPECT_EQ(seq(rig.readings()[1].payload), "\"seq\":1}");
+  rig.end();
+  EXPECT_NE(rig.cursor().find("offset " + std::to_string(rig.storage.files[kLog].size())),
+            std::string::npos)
+      << rig.cursor();
+}
+
 TEST(PublishWorker, ALostConnectionSendsWhatWasInFlightAgain) {
   Rig rig;
   rig.broker.auto_ack = false;

@@ -54,6 +54,12 @@ TEST(ReadingMessage, LinesThatAreNotRecords) {
            "2020-02-12 14:26:06 , 42.00 ",
            "2020-02-12 14:26:06 , \"},{\"x\":1",
            "garbage that is long enough to be looked at",
+           // Lines the program never writes: passed over, not sent.
+           "2020-02-31 14:26:06 , 42.00",
+           "2021-02-29 14:26:06 , 42.00",
+           "2020-02-12 23:59:60 , 42.00",
+           "2020-02-12 14:26:06 , ******",
+           "2020-02-12 14:26:06 , ************************",
        }) {
     EXPECT_FALSE(parse_log_record(line).has_value()) << line;
   }
