@@ -268,8 +268,11 @@ void PublishWorker::move_cursor(Clock::time_point) {
 
 void PublishWorker::save_cursor(Clock::time_point now, bool durable) {
   // `durable` tells the outbox whether this save must reach the disk.
-  outbox_.save(durable);
-  schedule_.saved(now, durable);
+  if (outbox_.save(durable)) {
+    schedule_.saved(now, durable);
+  } else {
+    schedule_.failed(now);
+  }
   post_outbox_notices();
 }
 

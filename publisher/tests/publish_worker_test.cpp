@@ -385,20 +385,32 @@ TEST(CursorSchedule, EveryThousandRecordsOrEachSecondAndTheDiskOnceAMinute) {
   const Clock::time_point t0{};
   CursorSchedule schedule(t0);
   bool durable = true;
-  EXPECT_FALSE(schedule.due(t0, durable));
+  EXPECT_FALSE(schedule.due(t0 + 2s, durable));  // nothing moved: no save, no wake-up
+  EXPECT_EQ(schedule.next(), Clock::time_point::max());
   schedule.acknowledged(999);
   EXPECT_FALSE(schedule.due(t0 + 10ms, durable));
   schedule.acknowledged(1);
   EXPECT_TRUE(schedule.due(t0 + 10ms, durable));
   EXPECT_FALSE(durable);
   schedule.saved(t0 + 10ms, durable);
-  EXPECT_FALSE(schedule.due(t0 + 1000ms, durable));
-  EXPECT_TRUE(schedule.due(t0 + 1010ms, durable));
+  schedule.acknowledged(1);
+  EXPECT_EQ(schedule.next(), t0 + 1010ms);
+  // Within the early share the save rides on a wake-up the worker has anyway.
+  EXPECT_FALSE(schedule.due(t0 + 1010ms - CursorSchedule::kEarly - 1ms, durable));
+  EXPECT_TRUE(schedule.due(t0 + 1010ms - CursorSchedule::kEarly, durable));
   EXPECT_TRUE(schedule.due(t0 + 60s, durable));
   EXPECT_TRUE(durable);
   schedule.saved(t0 + 60s, durable);
-  EXPECT_TRUE(schedule.due(t0 + 61s, durable));
-  EXPECT_FALSE(durable);
+  EXPECT_FALSE(schedule.due(t0 + 200s, durable));  // standing and on the disk
+  EXPECT_EQ(schedule.next(), Clock::time_point::max());
+  // A save not synced is synced a minute after the last that was, even
+  // when the cursor no longer moves.
+  schedule.acknowledged(1);
+  schedule.saved(t0 + 70s, false);
+  EXPECT_EQ(schedule.next(), t0 + 120s);
+  EXPECT_FALSE(schedule.due(t0 + 119s, durable));
+  EXPECT_TRUE(schedule.due(t0 + 120s, durable));
+  EXPECT_TRUE(durable);
 }
 
 }  // namespace
