@@ -1,8 +1,11 @@
 #pragma once
 // When the worker saves the cursor: after every kRecords acknowledged
-// records, or each second when it moved, whichever comes first, so that a
-// SIGKILL in a backlog repeats at most about kRecords records (plus what is
-// in flight). A save reaches the disk (fsync) at most once a minute and at
+// records, or every kPeriod when it moved, whichever comes first, so that a
+// SIGKILL repeats at most about kRecords records (plus what is in flight):
+// in a backlog the count rules, at an instrument's rate (at most about 50
+// records a second) the period, and a save (a file written and renamed)
+// costs more than a record, so at one record a second it is not made for
+// each. A save reaches the disk (fsync) at most once a minute and at
 // the end: a SIGKILL keeps the page cache, so only a power cut can lose the
 // saves in between, and then the records since the last one are sent again,
 // never lost. Pure logic.
@@ -17,11 +20,11 @@ class CursorSchedule {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::uint64_t kRecords = 1000;
-  static constexpr std::chrono::seconds kPeriod{1};
+  static constexpr std::chrono::seconds kPeriod{10};
   static constexpr std::chrono::seconds kDurablePeriod{60};
   // A save due this soon is made by a wake-up the worker has anyway (the
-  // acknowledgements read after a record): at one record a second the save
-  // then costs no wake-up of its own. Saving early only tightens the bound.
+  // acknowledgements read after a record): the save then costs no wake-up
+  // of its own. Saving early only tightens the bound.
   static constexpr std::chrono::milliseconds kEarly{250};
 
   explicit CursorSchedule(Clock::time_point start)
