@@ -23,6 +23,10 @@ constexpr seconds kLookPeriod{2};
 // After records went out, the next ones are gathered this long before the
 // log is read again: a wake-up of the thread costs more than a record.
 constexpr milliseconds kGatherTime{200};
+// Records further apart than this are sparse (an instrument's second): one
+// gathered would cost the worker a wake-up of its own, so the record's
+// acknowledgement is read at the next wake-up, the next record's.
+constexpr milliseconds kSparseRecords{2 * kGatherTime};
 // Of the end's budget, what is kept for "offline" and the disconnection.
 constexpr milliseconds kGoodbyeShare{400};
 
@@ -244,7 +248,11 @@ void PublishWorker::send_what_waits(Clock::time_point now) {
   if (caught_up) {
     // Caught up with the log: the next records are gathered a while. A
     // backlog (the window full) goes as fast as the broker takes it.
-    if (sent_any) gather_until_ = now + kGatherTime;
+    if (sent_any) {
+      acks_at_next_wake_ = now - last_send_ >= kSparseRecords;
+      if (!acks_at_next_wake_) gather_until_ = now + kGatherTime;
+      last_send_ = now;
+    }
     if (window_.empty()) caught_up_count();
   }
   move_cursor(now);
@@ -268,8 +276,11 @@ void PublishWorker::move_cursor(Clock::time_point) {
 
 void PublishWorker::save_cursor(Clock::time_point now, bool durable) {
   // `durable` tells the outbox whether this save must reach the disk.
-  outbox_.save(durable);
-  schedule_.saved(now, durable);
+  if (outbox_.save(durable)) {
+    schedule_.saved(now, durable);
+  } else {
+    schedule_.failed(now);
+  }
   post_outbox_notices();
 }
 
@@ -354,7 +365,9 @@ void PublishWorker::send_health(Clock::time_point now) {
 }
 
 milliseconds PublishWorker::wait_time(Clock::time_point now) const {
-  Clock::time_point until = now + kLongestWait;
+  // An acknowledgement left for the next record is not fetched by a wait
+  // that ends just before that record: the look for other writers bounds it.
+  Clock::time_point until = now + (acks_at_next_wake_ && !stop ? kLookPeriod : kLongestWait);
   if (!link_ && !stop) until = std::min(until, next_attempt_);
   if (link_ && !online_) until = std::min(until, answer_by_);
   if (!stop) until = std::min(until, next_look_);
@@ -371,17 +384,21 @@ void PublishWorker::serve(milliseconds timeout) {
   // While records are gathered, the broker's acknowledgements are too:
   // they are read together at the end of the gathering.
   const bool gathering = !stop && now < gather_until_;
+  // A sparse record's acknowledgement waits for the next wake-up, whatever
+  // brings it.
+  const bool acks_later = !stop && std::exchange(acks_at_next_wake_, false);
   std::intptr_t socket = link_ ? link_->socket() : NetworkWait::kNoSocket;
   if (gathering) {
     timeout = std::min(timeout, duration_cast<milliseconds>(gather_until_ - now) + milliseconds(1));
-    if (!want_write) socket = NetworkWait::kNoSocket;
   }
+  if ((gathering || acks_later) && !want_write) socket = NetworkWait::kNoSocket;
   unsigned events =
       parts_.wait.wait(socket, want_write, !gathering, static_cast<std::uint32_t>(timeout.count()));
   // Only the logger's word (or the second's look) sends the worker to the
   // log: a wait that merely timed out says nothing about it.
   if (events & NetworkWait::woken) look_at_log_ = true;
-  if (gathering) events |= NetworkWait::readable;  // a read finds nothing, or all there is
+  // A read finds nothing, or all there is.
+  if (gathering || acks_later) events |= NetworkWait::readable;
   if (!link_) return;
   std::string reason;
   if (events & NetworkWait::readable) reason = link_->read();

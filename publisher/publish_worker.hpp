@@ -125,6 +125,8 @@ class PublishWorker final : private LinkEvents {
   Clock::time_point next_health_{};
   Clock::time_point finish_by_{};
   Clock::time_point gather_until_{};
+  Clock::time_point last_send_{};
+  bool acks_at_next_wake_ = false;
   Clock::time_point last_progress_{};
   int status_id_ = -1;
   int goodbye_id_ = -1;

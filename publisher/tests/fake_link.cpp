@@ -91,6 +91,7 @@ std::unique_ptr<BrokerLink> Connector::connect(const LinkSettings& settings, Lin
 }
 
 unsigned Wait::wait(std::intptr_t socket, bool, bool wakeable, std::uint32_t timeout_ms) {
+  ++waits;
   if (wakeable && woken_) {
     woken_ = false;
     return woken;

@@ -117,6 +117,7 @@ class Wait final : public NetworkWait {
   unsigned wait(std::intptr_t socket, bool want_write, bool wakeable,
                 std::uint32_t timeout_ms) override;
   void forget(std::intptr_t) override {}
+  int waits = 0;  // the worker's waits: at most its wake-ups on a real system
 
  private:
   Clock::time_point& now_;

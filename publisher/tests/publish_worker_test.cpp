@@ -340,9 +340,13 @@ TEST(PublishWorker, StatesWhileConnectingAndWhenNothingIsAcknowledged) {
     Rig rig;  // connected, keeps the connection, acknowledges nothing
     rig.broker.auto_ack = false;
     rig.start();
-    rig.log(1, 1);
-    ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 1; }));
-    rig.turn_for(kStallTime - 1s);
+    // Timed from the record's moment: the wait after a lone record may be
+    // longer than the turn that sent it.
+    const Clock::time_point logged = rig.now + 100ms;
+    rig.wait.at(logged, [&rig] { rig.log(1, 1); });
+    ASSERT_TRUE(
+        rig.turn_until([&] { return rig.now >= logged + kStallTime - 1s; }, 2 * kStallTime));
+    EXPECT_EQ(rig.readings().size(), 1u);
     EXPECT_EQ(rig.state().state, "connected");
     rig.turn_for(2s);
     EXPECT_EQ(rig.state().state, "stalled");
@@ -400,31 +404,82 @@ TEST(PublishWorker, OneLookAtTheLogPerRecordTheLoggerTellsOf) {
       rig.log(n, n);
     });
   }
+  // Counted as the tenth goes out: the turn's wait that follows may reach
+  // the look for other writers, two seconds on.
   ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 10; }));
-  rig.turn_for(100ms);
   // Ten records, ten reads: the look for writers other than the logger is
   // put off by each of the logger's.
   EXPECT_EQ(rig.storage.log_reads - before, 10);
 }
 
-TEST(CursorSchedule, EveryThousandRecordsOrEachSecondAndTheDiskOnceAMinute) {
+// At a record a second each record costs the worker one wake-up, its own:
+// its acknowledgement is read, and the cursor saved, in the next record's.
+// Records closer together are gathered. Either way everything is
+// acknowledged and the cursor reaches the end.
+TEST(PublishWorker, WakeUpsPerRecordAtAStationsRates) {
+  struct Case {
+    std::chrono::milliseconds apart;
+    int most_waits;  // for 30 records
+  } const cases[] = {
+      {1000ms, 30 + 3},  // one per record, and one for a save every ten seconds
+      // Four records a gathering (200 ms), and the wait that finds the
+      // wake-up given meanwhile, which does not sleep.
+      {50ms, 2 * (30 / 4) + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.apart.count());
+    Rig rig;
+    rig.start();
+    rig.turn_for(3s);
+    const Clock::time_point from = rig.now + 300ms;
+    int before = 0;
+    for (int n = 1; n <= 30; ++n) {
+      rig.wait.at(from + n * c.apart, [&rig, &before, n] {
+        if (n == 1) before = rig.wait.waits;
+        rig.log(n, n);
+      });
+    }
+    ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 30; }, 60s));
+    EXPECT_LE(rig.wait.waits - before, c.most_waits);
+    rig.turn_for(3s);
+    EXPECT_EQ(rig.state().queued, 0u);
+    rig.end();
+    EXPECT_EQ(rig.cursor().rfind("offset " + std::to_string(rig.bytes_of(30)) + "\n", 0), 0u)
+        << rig.cursor();
+  }
+}
+
+TEST(CursorSchedule, EveryThousandRecordsOrEachPeriodAndTheDiskOnceAMinute) {
   const Clock::time_point t0{};
   CursorSchedule schedule(t0);
   bool durable = true;
-  EXPECT_FALSE(schedule.due(t0, durable));
+  EXPECT_FALSE(schedule.due(t0 + 2s, durable));  // nothing moved: no save, no wake-up
+  EXPECT_EQ(schedule.next(), Clock::time_point::max());
   schedule.acknowledged(999);
   EXPECT_FALSE(schedule.due(t0 + 10ms, durable));
   schedule.acknowledged(1);
   EXPECT_TRUE(schedule.due(t0 + 10ms, durable));
   EXPECT_FALSE(durable);
   schedule.saved(t0 + 10ms, durable);
-  EXPECT_FALSE(schedule.due(t0 + 1000ms, durable));
-  EXPECT_TRUE(schedule.due(t0 + 1010ms, durable));
+  schedule.acknowledged(1);
+  const Clock::time_point next = t0 + 10ms + CursorSchedule::kPeriod;
+  EXPECT_EQ(schedule.next(), next);
+  // Within the early share the save rides on a wake-up the worker has anyway.
+  EXPECT_FALSE(schedule.due(next - CursorSchedule::kEarly - 1ms, durable));
+  EXPECT_TRUE(schedule.due(next - CursorSchedule::kEarly, durable));
   EXPECT_TRUE(schedule.due(t0 + 60s, durable));
   EXPECT_TRUE(durable);
   schedule.saved(t0 + 60s, durable);
-  EXPECT_TRUE(schedule.due(t0 + 61s, durable));
-  EXPECT_FALSE(durable);
+  EXPECT_FALSE(schedule.due(t0 + 200s, durable));  // standing and on the disk
+  EXPECT_EQ(schedule.next(), Clock::time_point::max());
+  // A save not synced is synced a minute after the last that was, even
+  // when the cursor no longer moves.
+  schedule.acknowledged(1);
+  schedule.saved(t0 + 70s, false);
+  EXPECT_EQ(schedule.next(), t0 + 120s);
+  EXPECT_FALSE(schedule.due(t0 + 119s, durable));
+  EXPECT_TRUE(schedule.due(t0 + 120s, durable));
+  EXPECT_TRUE(durable);
 }
 
 }  // namespace
