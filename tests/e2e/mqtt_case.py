@@ -84,8 +84,13 @@ class MqttTestCase(ProgramTestCase):
         return log_records(read_bytes(self.log))
 
     def wait_delivered(self, consumer, count, timeout=30):
-        return wait_until(lambda: len(consumer.readings()) >= count and consumer.readings(),
-                          timeout, f"{count} readings at the consumer")
+        """At least `count` records at the consumer, a record sent again (the
+        same seq) counted once: repeats after a lost connection must not pass
+        for records still on their way."""
+        def distinct():
+            readings = consumer.readings()
+            return len({m["seq"] for m in readings}) >= count and readings
+        return wait_until(distinct, timeout, f"{count} distinct readings at the consumer")
 
     def assert_time_matches(self, message, record):
         """The message's time is the record's local time with the offset
