@@ -36,9 +36,9 @@ std::optional<InputEvent> Keyboard::read(bool wait, bool mouse_too) {
     if (!wait) break;
     if (wait_ == nullptr) {
       clock_.sleep_ms(wait_turn_ms);
-    } else if (result == Turn::nothing) {
+    } else if (result == Turn::nothing && queue_.empty()) {
       // An event that gave no key may have others behind it, already read
-      // from the console: only an empty turn waits.
+      // from the console or queued: only a turn that leaves nothing waits.
       wait_->wait_for_input(*this);
     }
   }

@@ -77,6 +77,13 @@ TEST(KeyboardWaitTest, AWaitingReadWaitsOnlyWhenATurnFindsNothingAndNeverSleeps)
   EXPECT_EQ(keyboard.read_key(false), keys::none);
   EXPECT_EQ(wait.waits, 1);
 
+  // Keys queued behind an event entry by earlier turns are answers without
+  // a wait.
+  device.events = {InputEvent::of_focus(), InputEvent::of_key('y')};
+  EXPECT_EQ(keyboard.poll_all(), keys::none);
+  EXPECT_EQ(keyboard.read_key(true), 'y');
+  EXPECT_EQ(wait.waits, 1);
+
   // Ctrl+Break raised while the read waits: the next turn hands it out.
   wait.on_wait = [&] { flag.raise(); };
   EXPECT_EQ(keyboard.read_key_or_mouse(true), InputEvent::of_key(keys::ctrl_break));
