@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Crea_log_PM10/command_line.hpp"
+#include "Crea_log_PM10/console_key_wait.hpp"
 #include "Crea_log_PM10/log_file.hpp"
 #include "Crea_log_PM10/log_storage.hpp"
 #include "Crea_log_PM10/network_settings.hpp"
@@ -221,7 +222,8 @@ int acquire(const logger::Options& options,
                         : console::make_console_input_device(*terminal, *clock);
   console::EndRequest end(outside);
   console::CallLevels levels;
-  console::Keyboard keyboard(*input, *clock, break_flag, end);
+  logger::ConsoleKeyWait key_wait;
+  console::Keyboard keyboard(*input, *clock, break_flag, end, &key_wait);
   console::Dialogue dialogue{*screen, keyboard, levels, end};
   const auto opener = serial::make_system_device_opener(std::move(bindings));
   serial::PortTable ports(*opener);

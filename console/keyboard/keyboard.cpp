@@ -5,8 +5,8 @@
 namespace console {
 
 Keyboard::Keyboard(InputDevice& device, values::Clock& clock, BreakFlag& flag,
-                   const EndRequest& end)
-    : device_(device), clock_(clock), flag_(flag), end_(end) {}
+                   const EndRequest& end, KeyWait* wait)
+    : device_(device), clock_(clock), flag_(flag), end_(end), wait_(wait) {}
 
 Keyboard::Turn Keyboard::turn() {
   // The break flag comes first: Ctrl+Break does not wait behind events.
@@ -26,14 +26,21 @@ Keyboard::Turn Keyboard::turn() {
 
 std::optional<InputEvent> Keyboard::read(bool wait, bool mouse_too) {
   while (!end_.requested()) {
-    if (turn() == Turn::interruption) return InputEvent::of_key(interruption_);
+    const Turn result = turn();
+    if (result == Turn::interruption) return InputEvent::of_key(interruption_);
     if (const std::optional<InputEvent> entry = queue_.pop()) {
       if (entry->is_key()) return entry;
       if (mouse_too && entry->kind == InputEvent::Kind::mouse) return entry;
       // Other event entries are discarded.
     }
     if (!wait) break;
-    clock_.sleep_ms(wait_turn_ms);
+    if (wait_ == nullptr) {
+      clock_.sleep_ms(wait_turn_ms);
+    } else if (result == Turn::nothing && queue_.empty()) {
+      // An event that gave no key may have others behind it, already read
+      // from the console or queued: only a turn that leaves nothing waits.
+      wait_->wait_for_input(*this);
+    }
   }
   return std::nullopt;
 }

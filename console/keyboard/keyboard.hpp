@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "console/keyboard/input_device.hpp"
+#include "console/keyboard/key_wait.hpp"
 #include "console/keyboard/type_ahead.hpp"
 #include "console/lifetime/break_flag.hpp"
 #include "console/lifetime/control_wake.hpp"
@@ -18,13 +19,17 @@ namespace console {
 
 class Keyboard {
  public:
-  // How long a waiting read key gives up the processor between turns.
+  // How long a waiting read key gives up the processor between turns when
+  // it has no KeyWait.
   static constexpr std::uint32_t wait_turn_ms = 20;
   // A poll of every waiting event stops after this many, so that a stream
   // of mouse movements cannot hold the program.
   static constexpr int most_events_per_poll_all = 256;
 
-  Keyboard(InputDevice& device, values::Clock& clock, BreakFlag& flag, const EndRequest& end);
+  // `wait`, when given, is how a waiting read waits for input; it must
+  // outlive the keyboard.
+  Keyboard(InputDevice& device, values::Clock& clock, BreakFlag& flag, const EndRequest& end,
+           KeyWait* wait = nullptr);
 
   // The next key code; without wait 0 when none is waiting. 0 at once when
   // the end is requested. An interruption key is returned as its code
@@ -53,6 +58,9 @@ class Keyboard {
   // Ctrl+Break raised since the last turn (raised while no wait ran, it
   // woke none): keys::ctrl_break, taken, or keys::none.
   int take_break();
+  // Nothing is left to wait for: Ctrl+Break was raised (not yet taken) or
+  // the end is requested. Reads nothing and takes nothing.
+  bool wait_is_over() const { return flag_.raised() || end_.requested(); }
 
  private:
   enum class Turn { nothing, event, interruption };
@@ -63,6 +71,7 @@ class Keyboard {
   values::Clock& clock_;
   BreakFlag& flag_;
   const EndRequest& end_;
+  KeyWait* wait_;
   TypeAheadQueue queue_;
   int interruption_ = 0;  // the key of the last Turn::interruption
 };

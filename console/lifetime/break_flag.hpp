@@ -14,6 +14,8 @@ class BreakFlag {
  public:
   // Safe on any thread and inside a signal handler.
   void raise() noexcept { raised_.store(true); }
+  // Reads it and leaves it raised.
+  bool raised() const noexcept { return raised_.load(); }
   // Reads and clears it.
   bool take() noexcept { return raised_.exchange(false); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "console/keyboard/keys.hpp"
 #include "console/keyboard/tests/keyboard_fakes.hpp"
 
@@ -43,6 +45,71 @@ TEST_F(KeyboardTest, EachTurnHandlesOneEventAndEventEntriesAreDropped) {
   EXPECT_EQ(clock.sleeps, 3);
   EXPECT_EQ(clock.now, 3 * Keyboard::wait_turn_ms);
   EXPECT_TRUE(keyboard.queue().empty());
+}
+
+// A wait that counts its calls and runs a step of the test in each.
+class CountingKeyWait final : public KeyWait {
+ public:
+  void wait_for_input(Keyboard&) override {
+    ++waits;
+    if (on_wait) on_wait();
+  }
+  int waits = 0;
+  std::function<void()> on_wait;
+};
+
+TEST(KeyboardWaitTest, AWaitingReadWaitsOnlyWhenATurnFindsNothingAndNeverSleeps) {
+  FakeInputDevice device;
+  FakeClock clock;
+  BreakFlag flag;
+  EndRequest end;
+  CountingKeyWait wait;
+  Keyboard keyboard{device, clock, flag, end, &wait};
+  // Events that give no key, then nothing: the read waits once; the key
+  // typed meanwhile is the answer.
+  device.events = {InputEvent::of_nothing(), InputEvent::of_mouse({1, 1, true, false}),
+                   InputEvent::of_focus()};
+  wait.on_wait = [&] { device.keys({'x'}); };
+  EXPECT_EQ(keyboard.read_key(true), 'x');
+  EXPECT_EQ(wait.waits, 1);
+  EXPECT_EQ(clock.sleeps, 0);
+  // A read without wait never waits.
+  EXPECT_EQ(keyboard.read_key(false), keys::none);
+  EXPECT_EQ(wait.waits, 1);
+
+  // Keys queued behind an event entry by earlier turns are answers without
+  // a wait.
+  device.events = {InputEvent::of_focus(), InputEvent::of_key('y')};
+  EXPECT_EQ(keyboard.poll_all(), keys::none);
+  EXPECT_EQ(keyboard.read_key(true), 'y');
+  EXPECT_EQ(wait.waits, 1);
+
+  // Ctrl+Break raised while the read waits: the next turn hands it out.
+  wait.on_wait = [&] { flag.raise(); };
+  EXPECT_EQ(keyboard.read_key_or_mouse(true), InputEvent::of_key(keys::ctrl_break));
+  EXPECT_EQ(wait.waits, 2);
+
+  // The end requested while it waits: no key, and no further wait.
+  wait.on_wait = [&] { end.request(); };
+  EXPECT_EQ(keyboard.read_key(true), keys::none);
+  EXPECT_EQ(wait.waits, 3);
+  EXPECT_EQ(clock.sleeps, 0);
+}
+
+TEST(KeyboardWaitTest, WaitIsOverOnceABreakIsRaisedOrTheEndIsRequested) {
+  FakeInputDevice device;
+  FakeClock clock;
+  BreakFlag flag;
+  EndRequest end;
+  Keyboard keyboard{device, clock, flag, end};
+  EXPECT_FALSE(keyboard.wait_is_over());
+  flag.raise();
+  EXPECT_TRUE(keyboard.wait_is_over());
+  EXPECT_TRUE(flag.raised());  // looked at, not taken
+  EXPECT_EQ(keyboard.take_break(), keys::ctrl_break);
+  EXPECT_FALSE(keyboard.wait_is_over());
+  end.request();
+  EXPECT_TRUE(keyboard.wait_is_over());
 }
 
 TEST_F(KeyboardTest, MouseEntriesAreResultsForTheErrorBox) {
