@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "Crea_log_PM10/log_file.hpp"
-#include "Crea_log_PM10/log_storage.hpp"
+#include "log/log_file.hpp"
+#include "log/log_storage.hpp"
 
 namespace {
 

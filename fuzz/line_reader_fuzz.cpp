@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Crea_log_PM10/line_reader.hpp"
+#include "flow/line_reader.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "serial/device.hpp"
 #include "serial/port_table.hpp"

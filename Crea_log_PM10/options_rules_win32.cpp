@@ -1,9 +1,0 @@
-// On Windows a serial port is COM<n> and nothing else; the MQTT client
-// library is built without TLS there.
-#include "Crea_log_PM10/options.hpp"
-
-namespace logger {
-
-OptionRules this_platform_rules() { return OptionRules{.device_paths = false, .mqtt_tls = false}; }
-
-}  // namespace logger

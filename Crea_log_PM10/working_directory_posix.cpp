@@ -1,8 +1,0 @@
-#include "Crea_log_PM10/working_directory.hpp"
-
-namespace logger {
-
-// No POSIX directory is where a program lands without being asked.
-std::optional<std::string> working_directory_notice() { return std::nullopt; }
-
-}  // namespace logger
