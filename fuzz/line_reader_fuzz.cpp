@@ -30,6 +30,10 @@ struct Script {
   bool with_events = false;  // 0xFE is a time-out, 0xFD a lost connection
   int reads_after_end = 0;
   int failures = 0;  // receives that brought no byte
+  // Once the stop was asked, the reader takes what the port still holds
+  // without a wait: a receive then that brings nothing ends the line, it is
+  // no spin.
+  bool stop_asked = false;
   bool exhausted() const { return next >= size; }
 };
 
@@ -55,7 +59,7 @@ class Device final : public serial::Device {
     check(!buffer.empty(), "a read has room for a byte");  // one byte per read here
     if (script_.exhausted()) {
       check(++script_.reads_after_end < 3, "reads go on after the stop was asked");
-      ++script_.failures;
+      if (!script_.stop_asked) ++script_.failures;
       return {{}, 0};
     }
     const std::uint8_t b = script_.bytes[script_.next++];
@@ -98,6 +102,7 @@ class Events final : public logger::ReaderEvents {
     // The reader holds one bounded line; the port table a device or two.
     check(__sanitizer_get_current_allocated_bytes() < baseline_ + 16384, "memory stays bounded");
     check(++calls_ < 4 * script_.size + 64, "the reader keeps asking after the end");
+    if (script_.exhausted()) script_.stop_asked = true;
     return script_.exhausted();
   }
   void notice(std::string_view line) override { check(!line.empty(), "a notice has text"); }

@@ -155,6 +155,9 @@ class SimulatorTest(unittest.TestCase):
                            10, "a new pty behind the link")
         again = self.open(link)
         self.assertEqual(again.read(b"5\r\n"), b"4\r\n5\r\n")
+        # The simulator notes a line in its log after it went out on the port.
+        harness.wait_until(lambda: len(read_text(log).split()) >= 4, 10,
+                           "the simulator's log of the lines it sent")
         self.assertEqual(read_text(log).split(), ["1", "2", "4", "5"])
         self.assertEqual(sim.stop(), 0)
         self.assertFalse(os.path.lexists(link), "the link outlived the simulator")
