@@ -4,19 +4,12 @@
 
 #include "cli/settings_file.hpp"
 #include "errors/system_error.hpp"
+#include "io/wide_text_win32.hpp"
 
 namespace logger {
 namespace {
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+using io::wide;
 
 std::string reason(DWORD code) {
   std::string text = errors::reason_text(static_cast<std::uint32_t>(code));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "clocks/system_clock.hpp"
+#include "io/wide_text_win32.hpp"
 
 namespace logger {
 namespace win32 {
@@ -35,16 +36,6 @@ bool is_hold(DWORD error) {
 
 bool tries_again(DWORD error, std::uint32_t waited_ms, bool held) {
   return is_hold(error) && !held && waited_ms + kBusyPauseMs <= kBusyBudgetMs;
-}
-
-std::wstring wide(const std::string& name) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
-  }
-  return out;
 }
 
 }  // namespace win32

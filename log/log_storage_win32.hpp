@@ -11,13 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "io/wide_text_win32.hpp"
 #include "log/log_storage.hpp"
 #include "values/clock.hpp"
 
 namespace logger::win32 {
 
 // A file name, UTF-8 inside the program, as Windows' wide calls take it.
-std::wstring wide(const std::string& name);
+using io::wide;
 
 struct OpenRequest {
   DWORD access;

@@ -1,9 +1,11 @@
 #include <windows.h>
 
+#include "io/wide_text_win32.hpp"
 #include "metrics/metrics_claim.hpp"
-#include "metrics/wide_text_win32.hpp"
 
 namespace metrics {
+
+using io::wide;
 
 LockResult lock_companion(const std::string& lock_path) {
   const HANDLE file = CreateFileW(wide(lock_path).c_str(), GENERIC_READ | GENERIC_WRITE,

@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include "io/replace_file_win32.hpp"
+#include "io/wide_text_win32.hpp"
 #include "metrics/metrics_file.hpp"
-#include "metrics/wide_text_win32.hpp"
 
 namespace metrics {
+
+using io::wide;
 namespace {
 
 errors::SystemError failure(const std::string& what) {

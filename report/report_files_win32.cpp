@@ -5,19 +5,13 @@
 #include <string>
 
 #include "io/replace_file_win32.hpp"
+#include "io/wide_text_win32.hpp"
 #include "report/report_files.hpp"
 
 namespace report {
 namespace {
 
-// Names are UTF-8 inside the program; the system takes them as UTF-16.
-std::wstring wide(const std::string& name) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), out.data(), length);
-  return out;
-}
+using io::wide;
 
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION& info) {
   return FileIdentity{info.dwVolumeSerialNumber,

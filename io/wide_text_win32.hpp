@@ -1,13 +1,17 @@
 #pragma once
-// A UTF-8 path as the wide text the Windows file functions take.
+// UTF-8, the program's one encoding of names and texts, as the UTF-16 that
+// the Windows wide functions take. Shared by the back ends of every room
+// that names a file.
 
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
-namespace metrics {
+namespace io {
 
-inline std::wstring wide(const std::string& text) {
+inline std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
   const int size =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
@@ -18,4 +22,4 @@ inline std::wstring wide(const std::string& text) {
   return result;
 }
 
-}  // namespace metrics
+}  // namespace io
