@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utc_calendar.hpp"
+
 namespace publisher::fake {
 
 void Broker::ack(int id, std::string refusal) {
@@ -142,28 +144,7 @@ errors::Result<void> MemoryStorage::replace(const std::string& name, std::string
 }
 
 bool UtcZone::local_fields(std::int64_t t, values::CivilTime& out) {
-  // Days to a civil date (proleptic Gregorian).
-  std::int64_t days = t / 86400;
-  std::int64_t rest = t % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  out = values::CivilTime{static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0)),
-                          static_cast<int>(m),
-                          static_cast<int>(d),
-                          static_cast<int>(rest / 3600),
-                          static_cast<int>(rest / 60 % 60),
-                          static_cast<int>(rest % 60),
-                          0};
+  out = civil_from_seconds(t);
   return true;
 }
 

@@ -175,21 +175,21 @@ def point(recipe, topic, payload):
             if name != "_"}
     message = json.loads(payload)
     assert tags["station"] == message["station"], (tags, message)
-    spec = consumer["json_v2"][0]
-    time_ns = instant_ms(message[spec["timestamp_path"]]) * 1_000_000
-    assert spec["timestamp_format"] == "2006-01-02T15:04:05Z07:00"
+    parser = consumer["json_v2"][0]
+    time_ns = instant_ms(message[parser["timestamp_path"]]) * 1_000_000
+    assert parser["timestamp_format"] == "2006-01-02T15:04:05Z07:00"
     kinds = {"float": float, "int": int}
-    fields = {f["path"]: kinds[f["type"]](message[f["path"]]) for f in spec["field"]
+    fields = {f["path"]: kinds[f["type"]](message[f["path"]]) for f in parser["field"]
               if message.get(f["path"]) is not None}
     processor = recipe["processors"]["starlark"][0]
-    assert spec["measurement_name"] in processor["namepass"]
+    assert parser["measurement_name"] in processor["namepass"]
     scope = {}
     exec(processor["source"], scope)  # noqa: S102 - the recipe's own few lines
     metric = scope["apply"](Metric(fields, time_ns))
     tag_text = "".join(f",{k}={v}" for k, v in sorted(tags.items()))
     field_text = ",".join(f"{k}={v}i" if isinstance(v, int) else f"{k}={v!r}"
                           for k, v in sorted(metric.fields.items()))
-    return f"{spec['measurement_name']}{tag_text} {field_text} {metric.time}"
+    return f"{parser['measurement_name']}{tag_text} {field_text} {metric.time}"
 
 
 class VictoriaMetrics:
