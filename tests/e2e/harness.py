@@ -314,14 +314,17 @@ class Wine:
     def _environ(self):
         return {**os.environ, **self.env}
 
-    def prepare(self, timeout=300):
+    def prepare(self, timeout=660):
         """Makes the prefix (about 30 s the first time) and starts its server."""
         skip_unless("wine", "wineserver")
         script = os.path.join(source_dir(), "scripts", "wine-prefix")
-        subprocess.run(
+        done = subprocess.run(
             [script, "--start"], env=self._environ(), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, check=True,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout, check=False,
         )
+        if done.returncode != 0:
+            raise RuntimeError("scripts/wine-prefix --start failed (exit %d):\n%s"
+                               % (done.returncode, done.stderr.decode(errors="replace")))
 
     def link_com(self, n, path):
         """Points the Windows device COM<n> at path (replacing a previous link)."""
