@@ -9,11 +9,10 @@ import os
 import re
 import shlex
 
-import shutil
 import tempfile
 import unittest
 
-from harness import Terminal, Wine, platform, program, program_command, skip_unless, skip_unless_file, wait_until
+from harness import Terminal, Wine, class_folder, platform, program, program_command, skip_unless, skip_unless_file, wait_until
 
 PORT_PROMPT = "Inserire il numero della porta seriale: "
 LOG_PROMPT = "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: "
@@ -201,16 +200,9 @@ class ProgramTestCase(unittest.TestCase):
     def setUpClass(cls):
         skip_unless("tmux")
         skip_unless_file(program(), "program")
-        cls.scratch = tempfile.mkdtemp(prefix=cls.scratch_prefix)
+        cls.scratch = class_folder(cls, cls.scratch_prefix)
         if platform() == "win32":
-            cls.wine = Wine(cls.scratch)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+            cls.wine = Wine.for_class(cls, cls.scratch)
 
     def setUp(self):
         self.work = tempfile.mkdtemp(dir=self.scratch)

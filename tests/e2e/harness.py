@@ -293,6 +293,14 @@ def _group_alive(pgid):
 # ----------------------------------------------------------------------- wine
 
 
+def class_folder(test_class, prefix):
+    """A new temporary folder for the tests of test_class, removed with what
+    it holds when the class is done (the class's other cleanups run first)."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    test_class.addClassCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
 class Wine:
     """A Wine prefix of the test's own under `directory`, with its server."""
 
@@ -303,6 +311,18 @@ class Wine:
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         }
+
+    @classmethod
+    def for_class(cls, test_class, directory=None, prefix="crea-wine-"):
+        """A prepared prefix for the tests of test_class, in directory (else a
+        new temporary folder, removed at the end). Its server is stopped when
+        the class is done, also when the class's set-up fails after this."""
+        if directory is None:
+            directory = class_folder(test_class, prefix)
+        wine = cls(directory)
+        test_class.addClassCleanup(wine.close)
+        wine.prepare()
+        return wine
 
     def __enter__(self):
         self.prepare()

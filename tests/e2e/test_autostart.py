@@ -63,11 +63,7 @@ class WindowsCommandTest(unittest.TestCase):
     def setUpClass(cls):
         if harness.platform() != "win32":
             raise unittest.SkipTest("skipped: the Windows command file is run with the Windows build")
-        cls.prefix_dir = tempfile.mkdtemp(prefix="crea-autostart-wine-")
-        cls.addClassCleanup(shutil.rmtree, cls.prefix_dir, True)
-        cls.wine = harness.Wine(cls.prefix_dir)
-        cls.addClassCleanup(cls.wine.close)
-        cls.wine.prepare()
+        cls.wine = harness.Wine.for_class(cls, prefix="crea-autostart-wine-")
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="crea-autostart-")

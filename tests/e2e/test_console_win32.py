@@ -35,15 +35,7 @@ class ConsoleWindowUnderWine(unittest.TestCase):
             raise unittest.SkipTest("the Windows console back end")
         harness.skip_unless("tmux")
         harness.skip_unless_file(driver_path(), "console driver")
-        cls._prefix_tmp = tempfile.TemporaryDirectory()
-        cls.wine = harness.Wine(cls._prefix_tmp.name)
-        cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-            cls._prefix_tmp.cleanup()
+        cls.wine = harness.Wine.for_class(cls, prefix="crea-console-wine-")
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="crea-console-")

@@ -28,13 +28,7 @@ class KeysAnswersTest(unittest.TestCase):
         cls.driver = harness.driver("keys_driver")
         harness.skip_unless_file(cls.driver, "keys_driver")
         if harness.platform() == "win32":
-            cls.wine = harness.Wine(os.path.join(harness.build_dir(), "e2e_keys"))
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
+            cls.wine = harness.Wine.for_class(cls, os.path.join(harness.build_dir(), "e2e_keys"))
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="crea-keys-")

@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 from acquisition import CANNOT_WRITE, RECORD_LINE, bad_lines, readings, read_bytes, sent_readings
-from harness import Instrument, Wine, platform, program, program_command, skip_unless_file, wait_until
+from harness import Instrument, Wine, class_folder, platform, program, program_command, skip_unless_file, wait_until
 
 WIN32 = platform() == "win32"
 START_TIMEOUT_S = 60 if WIN32 else 15
@@ -32,16 +32,9 @@ class NoScreenTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         skip_unless_file(program(), "program")
-        cls.scratch = tempfile.mkdtemp(prefix="crea-e2e-no-screen-")
+        cls.scratch = class_folder(cls, "crea-e2e-no-screen-")
         if WIN32:
-            cls.wine = Wine(cls.scratch)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+            cls.wine = Wine.for_class(cls, cls.scratch)
 
     def setUp(self):
         self.work = tempfile.mkdtemp(dir=self.scratch)

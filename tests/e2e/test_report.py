@@ -200,15 +200,7 @@ class ReportTest(unittest.TestCase):
     def setUpClass(cls):
         cls.wine = None
         if WIN32:
-            cls.wine_dir = tempfile.mkdtemp(prefix="crea-report-wine-")
-            cls.wine = Wine(cls.wine_dir)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
-            shutil.rmtree(cls.wine_dir, ignore_errors=True)
+            cls.wine = Wine.for_class(cls, prefix="crea-report-wine-")
 
     def setUp(self):
         command = report_command("air-voltage.log", "air-voltage.html")

@@ -47,17 +47,8 @@ class ScreenInTerminal(unittest.TestCase):
         harness.skip_unless("tmux")
         harness.skip_unless_file(driver_path(), "screen driver")
         if win32():
-            prefix_dir = os.environ.get("CREA_WINE_PREFIX_DIR")
-            if not prefix_dir:
-                cls._prefix_tmp = tempfile.TemporaryDirectory()
-                prefix_dir = cls._prefix_tmp.name
-            cls.wine = harness.Wine(prefix_dir)
-            cls.wine.prepare()
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.wine:
-            cls.wine.close()
+            cls.wine = harness.Wine.for_class(cls, os.environ.get("CREA_WINE_PREFIX_DIR"),
+                                              prefix="crea-screen-wine-")
 
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="crea-screen-")
