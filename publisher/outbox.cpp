@@ -69,12 +69,21 @@ void Outbox::start_again(const LogExcerpt* excerpt) {
 
 bool Outbox::refill() {
   // A log found changed is read again from where sending starts again; a
-  // third change in a row waits for the next call.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // third change in a row waits for the next call. A look through the kept
+  // opening that finds anything amiss is taken again in full before it
+  // counts: only a full look tells a log replaced from one changed.
+  bool kept = look_kept_;
+  look_kept_ = false;
+  for (int attempt = 0; attempt < 3;) {
     const std::int64_t back = std::min<std::int64_t>(sent_, kTailBytes);
     LogExcerpt& excerpt = excerpt_;
     const errors::Result<void> read =
-        storage_.read_log(log_name_, sent_ - back, read_bytes_ + back, excerpt);
+        kept ? storage_.read_log_kept(log_name_, sent_ - back, read_bytes_ + back, excerpt)
+             : storage_.read_log(log_name_, sent_ - back, read_bytes_ + back, excerpt);
+    if (!read && kept) {
+      kept = false;
+      continue;
+    }
     if (!read) {
       if (!errors::is_missing(read.error())) return false;
       // A deleted or rotated log: its successor starts from its beginning.
@@ -92,17 +101,22 @@ bool Outbox::refill() {
       cursor_.head = head;
       have_reference_ = true;
     } else if (!have_reference_ || excerpt.identity != cursor_.identity || head != cursor_.head) {
+      if (std::exchange(kept, false)) continue;
       log_left();
       start_again(&excerpt);
       last_size_ = excerpt.size;
+      ++attempt;
       continue;
     } else if (before_sent.size() < static_cast<std::size_t>(back) ||
                (sent_tail_known_ && tail_digest(before_sent) != sent_tail_)) {
+      if (std::exchange(kept, false)) continue;
       last_size_ = excerpt.size;
       changed_under_cursor();
+      ++attempt;
       continue;
     }
     last_size_ = excerpt.size;
+    look_kept_ = true;
     // The buffer keeps the bytes before `sent` too: every record's digest
     // is then taken from it in one piece.
     buffer_.swap(excerpt.bytes);
@@ -304,6 +318,10 @@ void Outbox::acknowledged(std::int64_t end, std::uint64_t next_sequence,
 }
 
 void Outbox::rewind() {
+  // The next look is a full one, and no opening is held meanwhile (a log
+  // deleted while the broker is away keeps no space).
+  look_kept_ = false;
+  storage_.close_kept();
   sent_ = cursor_.offset;
   sent_tail_known_ = cursor_.tail.has_value();
   sent_tail_ = cursor_.tail.value_or(0);

@@ -44,6 +44,12 @@ class Outbox {
   // costs a few more).
   bool next(std::string& line, std::int64_t& end);
 
+  // The next look at the log checks its name and head again; until then a
+  // look reads the size and the bytes through the opening kept from the
+  // last one (the bytes before `sent` are checked either way). The worker
+  // asks at most once a second.
+  void recheck_log() { look_kept_ = false; }
+
   // The number of the record just handed out, counted along the station's
   // records: a record handed out again after a rewind gets the same one.
   std::uint64_t number_record() { return sent_sequence_++; }
@@ -119,7 +125,8 @@ class Outbox {
   std::int64_t buffer_start_ = 0;
   std::int64_t last_size_ = 0;
   bool restarted_ = false;
-  LogExcerpt excerpt_;  // kept to reuse its buffers
+  bool look_kept_ = false;  // the last look was sound: the next may use the kept opening
+  LogExcerpt excerpt_;      // kept to reuse its buffers
 
   // The digest of the kTailBytes at most before `sent`, and whether it is
   // known (not for a cursor file that kept none).

@@ -40,6 +40,18 @@ class OutboxStorage {
   // A log that is not there fails as errors::is_missing() tells.
   virtual errors::Result<void> read_log(const std::string& name, std::int64_t offset,
                                         std::size_t max, LogExcerpt& out) = 0;
+  // The same look through the opening kept from the last look at `name`:
+  // size and bytes are read now, but the name is not looked up again nor the
+  // head read again (identity and head are those the opening had when
+  // made). A file renamed over the log, or its head rewritten, is seen by the
+  // next read_log, which renews the kept opening. Where a kept opening
+  // would hinder the log's writer, the look is read_log's.
+  virtual errors::Result<void> read_log_kept(const std::string& name, std::int64_t offset,
+                                             std::size_t max, LogExcerpt& out) {
+    return read_log(name, offset, max, out);
+  }
+  // Lets go of a kept opening (a deleted log's space is freed only then).
+  virtual void close_kept() {}
   // A small file whole (at most `max` bytes).
   virtual errors::Result<std::string> read_small(const std::string& name, std::size_t max) = 0;
   // Replaces the file's contents whole or not at all: a new file under a

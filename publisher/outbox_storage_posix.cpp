@@ -51,25 +51,81 @@ bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
   return true;
 }
 
+FileIdentity identity_of(const struct stat& facts) {
+  return FileIdentity{static_cast<std::uint64_t>(facts.st_dev),
+                      static_cast<std::uint64_t>(facts.st_ino)};
+}
+
+// Head and bytes from an open log whose size is known.
+bool read_excerpt(int fd, std::int64_t size, std::int64_t offset, std::size_t max, bool with_head,
+                  LogExcerpt& out) {
+  out.size = size;
+  if (with_head && !read_at(fd, 0, kHeadBytes, out.head)) return false;
+  out.bytes.clear();
+  return offset >= size ||
+         read_at(fd, offset, std::min<std::size_t>(max, size - offset), out.bytes);
+}
+
 class PosixOutboxStorage final : public OutboxStorage {
  public:
+  ~PosixOutboxStorage() override { close_kept(); }
+
   errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
                                 LogExcerpt& out) override {
+    if (kept_fd_ >= 0 && name == kept_name_) {
+      // The name looked up (one call, no opening): while it leads to the
+      // file kept open, that opening serves.
+      struct stat facts {};
+      if (::stat(name.c_str(), &facts) != 0) {
+        const int error = errno;
+        close_kept();
+        return failure(name, error);
+      }
+      if (S_ISREG(facts.st_mode) && identity_of(facts) == kept_identity_) {
+        out.identity = kept_identity_;
+        if (!read_excerpt(kept_fd_, facts.st_size, offset, max, true, out)) return failure(name);
+        kept_head_ = out.head;
+        return {};
+      }
+      close_kept();
+    }
     Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return failure(name);
     struct stat facts {};
     if (::fstat(fd.get(), &facts) != 0) return failure(name);
     if (!S_ISREG(facts.st_mode)) return failure(name, 0);  // no file a log can be
-    out.identity = FileIdentity{static_cast<std::uint64_t>(facts.st_dev),
-                                static_cast<std::uint64_t>(facts.st_ino)};
-    out.size = static_cast<std::int64_t>(facts.st_size);
-    if (!read_at(fd.get(), 0, kHeadBytes, out.head)) return failure(name);
-    out.bytes.clear();
-    if (offset < out.size &&
-        !read_at(fd.get(), offset, std::min<std::size_t>(max, out.size - offset), out.bytes)) {
-      return failure(name);
+    out.identity = identity_of(facts);
+    if (!read_excerpt(fd.get(), facts.st_size, offset, max, true, out)) return failure(name);
+    if (name == kept_name_) {
+      kept_fd_ = fd.release();
+      kept_identity_ = out.identity;
+      kept_head_ = out.head;
     }
     return {};
+  }
+
+  errors::Result<void> read_log_kept(const std::string& name, std::int64_t offset, std::size_t max,
+                                     LogExcerpt& out) override {
+    if (kept_fd_ < 0 || name != kept_name_) {
+      close_kept();
+      kept_name_ = name;
+      return read_log(name, offset, max, out);
+    }
+    struct stat facts {};
+    if (::fstat(kept_fd_, &facts) != 0) {
+      const int error = errno;
+      close_kept();
+      return failure(name, error);
+    }
+    out.identity = kept_identity_;
+    out.head = kept_head_;
+    if (!read_excerpt(kept_fd_, facts.st_size, offset, max, false, out)) return failure(name);
+    return {};
+  }
+
+  void close_kept() override {
+    if (kept_fd_ >= 0) ::close(kept_fd_);
+    kept_fd_ = -1;
   }
 
   errors::Result<std::string> read_small(const std::string& name, std::size_t max) override {
@@ -106,6 +162,13 @@ class PosixOutboxStorage final : public OutboxStorage {
     }
     return {};
   }
+
+ private:
+  // The log a look keeps open between looks, as it was when opened.
+  std::string kept_name_;
+  int kept_fd_ = -1;
+  FileIdentity kept_identity_;
+  std::string kept_head_;
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ constexpr milliseconds kLongestWait{1000};
 // writers other than ours). Longer than the instrument's second, so that at
 // its rate every look is one the logger asked for and finds a record.
 constexpr seconds kLookPeriod{2};
+// A look checks that the log's name still leads to the file kept open, and
+// its head, at most this often; the looks between read through the opening
+// (a log cut back or edited under the cursor is seen by any look).
+constexpr seconds kLogCheckPeriod{1};
 // After records went out, the next ones are gathered this long before the
 // log is read again: a wake-up of the thread costs more than a record.
 constexpr milliseconds kGatherTime{200};
@@ -195,6 +199,10 @@ void PublishWorker::dropped(const std::string& reason) {
 void PublishWorker::send_what_waits(Clock::time_point now) {
   look_at_log_ = false;
   next_look_ = now + kLookPeriod;
+  if (now >= next_log_check_) {
+    outbox_.recheck_log();
+    next_log_check_ = now + kLogCheckPeriod;
+  }
   window_was_full_ = false;
   bool sent_any = false;
   std::string line;

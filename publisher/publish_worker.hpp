@@ -122,6 +122,7 @@ class PublishWorker final : private LinkEvents {
   Clock::time_point next_attempt_{};
   Clock::time_point answer_by_{};
   Clock::time_point next_look_{};
+  Clock::time_point next_log_check_{};
   Clock::time_point next_health_{};
   Clock::time_point finish_by_{};
   Clock::time_point gather_until_{};

@@ -129,11 +129,19 @@ class Wait final : public NetworkWait {
 class MemoryStorage final : public OutboxStorage {
  public:
   std::map<std::string, std::string> files;
-  int log_reads = 0;
+  int log_reads = 0;   // every look, through the kept opening or not
+  int kept_looks = 0;  // of them, those through the kept opening
   int saves = 0;
   int durable_saves = 0;
   errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
                                 LogExcerpt& out) override;
+  // The files here are never replaced under their names: the kept opening
+  // reads what a full look reads.
+  errors::Result<void> read_log_kept(const std::string& name, std::int64_t offset, std::size_t max,
+                                     LogExcerpt& out) override {
+    ++kept_looks;
+    return read_log(name, offset, max, out);
+  }
   errors::Result<std::string> read_small(const std::string& name, std::size_t max) override;
   errors::Result<void> replace(const std::string& name, std::string_view bytes,
                                bool durable) override;

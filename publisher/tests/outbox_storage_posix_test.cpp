@@ -1,11 +1,13 @@
 // The cursor's new file is never written through a link planted beside it:
 // whoever can write in the log's folder must not get another file
-// overwritten with the cursor's text.
+// overwritten with the cursor's text. The log kept open between looks
+// follows its growth, and a full look notices another file under its name.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +48,42 @@ TEST(OutboxStoragePosix, APlantedLinkIsNotFollowed) {
   ASSERT_EQ(::lstat(cursor.c_str(), &facts), 0);
   EXPECT_TRUE(S_ISREG(facts.st_mode));  // the link itself replaced, its target untouched
   EXPECT_EQ(storage->read_small(cursor, 64).value_or("none"), "offset 2\n");
+}
+
+TEST(OutboxStoragePosix, AKeptOpeningSeesGrowthUntilAFullLookFindsAnotherFile) {
+  TempDir dir;
+  const std::string log = dir.file("air-voltage.log");
+  std::ofstream(log, std::ios::binary) << "a\r\n";
+  const auto storage = make_system_outbox_storage();
+  LogExcerpt look;
+  ASSERT_TRUE(storage->read_log_kept(log, 0, 100, look));
+  const FileIdentity first = look.identity;
+  EXPECT_EQ(look.head, "a\r\n");
+  std::ofstream(log, std::ios::binary | std::ios::app) << "b\r\n";
+  ASSERT_TRUE(storage->read_log_kept(log, 3, 100, look));
+  EXPECT_EQ(look.size, 6);
+  EXPECT_EQ(look.bytes, "b\r\n");
+
+  // Another file renamed over the log: the kept opening still reads the
+  // old one, as it says; a full look reads the new one and keeps it.
+  const std::string other = dir.file("other.log");
+  std::ofstream(other, std::ios::binary) << "new\r\n";
+  ASSERT_EQ(std::rename(other.c_str(), log.c_str()), 0);
+  ASSERT_TRUE(storage->read_log_kept(log, 0, 100, look));
+  EXPECT_EQ(look.identity, first);
+  EXPECT_EQ(look.bytes, "a\r\nb\r\n");
+  ASSERT_TRUE(storage->read_log(log, 0, 100, look));
+  EXPECT_NE(look.identity, first);
+  EXPECT_EQ(look.bytes, "new\r\n");
+  ASSERT_TRUE(storage->read_log_kept(log, 0, 100, look));
+  EXPECT_EQ(look.head, "new\r\n");
+  EXPECT_EQ(look.bytes, "new\r\n");
+
+  // Deleted: a full look says it is missing (and lets the opening go).
+  ASSERT_EQ(::unlink(log.c_str()), 0);
+  const errors::Result<void> gone = storage->read_log(log, 0, 100, look);
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(errors::is_missing(gone.error()));
 }
 
 }  // namespace

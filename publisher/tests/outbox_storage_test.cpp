@@ -125,5 +125,51 @@ TEST(OutboxStorage, ALogCutBackInPlaceIsSentAgainNotSkipped) {
   EXPECT_EQ(restarted.take_notices().size(), 1u);
 }
 
+// One outbox over a real log while it runs: between the checks of the log's
+// name the looks read through the opening kept from the last one, yet a log
+// cut back in place is seen at once, and a log replaced by another file is
+// seen at the next check, its records sent from its beginning.
+TEST(OutboxStorage, LooksBetweenChecksStillSeeALogCutBackOrReplaced) {
+  Scratch dir;
+  const auto storage = make_system_outbox_storage();
+  const std::string log = dir.file("air-voltage.log");
+  const auto record = [](int n) {
+    return "2021-05-01 10:00:" + std::to_string(n) + " , " + std::to_string(n) + ".00\r\n";
+  };
+  const auto append = [&](int first, int last) {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    for (int n = first; n <= last; ++n) out << record(n);
+  };
+  const auto drain = [](Outbox& outbox) {
+    std::vector<std::string> sent;
+    std::string line;
+    std::int64_t end = 0;
+    while (outbox.next(line, end)) sent.push_back(line.substr(17, 2));
+    return sent;
+  };
+  append(10, 12);
+  Outbox outbox(*storage, log);
+  outbox.load();
+  EXPECT_EQ(drain(outbox), (std::vector<std::string>{"10", "11", "12"}));
+  append(13, 14);
+  EXPECT_EQ(drain(outbox), (std::vector<std::string>{"13", "14"}));
+
+  // Cut back to two records and grown again: not a record passed over.
+  fs::resize_file(log, 2 * record(10).size());
+  append(40, 44);
+  EXPECT_EQ(drain(outbox), (std::vector<std::string>{"10", "11", "40", "41", "42", "43", "44"}));
+  EXPECT_TRUE(outbox.take_restart());
+
+  const std::string other = dir.file("other.log");
+  {
+    std::ofstream out(other, std::ios::binary);
+    out << record(50) << record(51);
+  }
+  fs::rename(other, log);
+  outbox.recheck_log();
+  EXPECT_EQ(drain(outbox), (std::vector<std::string>{"50", "51"}));
+  EXPECT_TRUE(outbox.take_restart());
+}
+
 }  // namespace
 }  // namespace publisher

@@ -412,6 +412,34 @@ TEST(PublishWorker, OneLookAtTheLogPerRecordTheLoggerTellsOf) {
   EXPECT_EQ(rig.storage.log_reads - before, 10);
 }
 
+// Between the checks of the log's name (a file renamed over it, a deleted
+// log) the looks read through the opening kept from the last one; a check
+// comes at most, and at least, once a second while records come, so that a
+// replaced log is noticed within about a second.
+TEST(PublishWorker, TheLogsNameCheckedAboutOnceASecond) {
+  Rig rig;
+  rig.start();
+  rig.turn_for(2s);
+  int reads = 0;
+  int kept = 0;
+  const Clock::time_point from = rig.now + 300ms;
+  for (int n = 1; n <= 20; ++n) {
+    rig.wait.at(from + n * 500ms, [&rig, &reads, &kept, n] {
+      if (n == 1) {
+        reads = rig.storage.log_reads;
+        kept = rig.storage.kept_looks;
+      }
+      rig.log(n, n);
+    });
+  }
+  ASSERT_TRUE(rig.turn_until([&] { return rig.readings().size() == 20; }));
+  const int looks = rig.storage.log_reads - reads;
+  const int checks = looks - (rig.storage.kept_looks - kept);
+  EXPECT_EQ(looks, 20);
+  EXPECT_GE(checks, 9);  // 9.5 s from the first record to the last
+  EXPECT_LE(checks, 11);
+}
+
 // At a record a second each record costs the worker one wake-up, its own:
 // its acknowledgement is read, and the cursor saved, in the next record's.
 // Records closer together are gathered. Either way everything is
