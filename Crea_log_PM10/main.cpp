@@ -37,6 +37,7 @@
 #include "display/screen_display.hpp"
 #include "display/stream_display.hpp"
 #include "display/stream_output.hpp"
+#include "errors/system_error.hpp"
 #include "flow/console_key_wait.hpp"
 #include "flow/program_flow.hpp"
 #include "log/log_file.hpp"
@@ -305,8 +306,8 @@ int main(int argc, char** argv) {
     network = std::get<publisher::PublisherSettings>(std::move(settings));
     // The client library is loaded here, while nothing is touched yet: a
     // station without it hears so at once, not at the first connection.
-    if (const auto* missing = std::get_if<std::string>(&publisher::system_client_library())) {
-      console::write_error_text(*missing + "\n");
+    if (const auto& library = publisher::system_client_library(); !library) {
+      console::write_error_text(errors::reason_of(library.error()) + "\n");
       return kBadCommandLine;
     }
   }

@@ -2,8 +2,9 @@
 
 namespace errors {
 
-std::string notice_tail(std::string_view what, std::uint32_t code) {
-  const std::string reason = reason_text(code);
+namespace {
+
+std::string tail_of(std::string_view what, const std::string& reason) {
   if (what.empty() && reason.empty()) return {};
   std::string tail = " (";
   tail += what;
@@ -13,6 +14,12 @@ std::string notice_tail(std::string_view what, std::uint32_t code) {
   return tail;
 }
 
-std::string notice_tail(const SystemError& error) { return notice_tail(error.what, error.code); }
+}  // namespace
+
+std::string notice_tail(std::string_view what, std::uint32_t code) {
+  return tail_of(what, reason_text(code));
+}
+
+std::string notice_tail(const SystemError& error) { return tail_of(error.what, reason_of(error)); }
 
 }  // namespace errors

@@ -19,6 +19,8 @@ class Result {
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
   const T& operator*() const { return value_; }
+  // Moves the value out, for a value that cannot be copied (an owner).
+  T take() { return std::move(value_); }
   T value_or(T fallback) const { return ok() ? value_ : std::move(fallback); }
   const SystemError& error() const { return *error_; }
 

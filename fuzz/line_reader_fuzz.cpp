@@ -51,31 +51,31 @@ class Clock final : public values::Clock {
 class Device final : public serial::Device {
  public:
   Device(Script& script, Clock& clock) : script_(script), clock_(clock) {}
-  serial::DeviceStatus fetch_line_state() override { return {}; }
-  serial::DeviceStatus apply_line_settings(const serial::LineConfig&) override { return {}; }
-  serial::DeviceStatus set_read_timeout(std::int64_t) override { return {}; }
-  serial::DeviceStatus purge(bool, bool) override { return {}; }  // bytes still to come stay
-  serial::ReadOutcome read(std::span<std::uint8_t> buffer) override {
+  serial::DeviceResult fetch_line_state() override { return {}; }
+  serial::DeviceResult apply_line_settings(const serial::LineConfig&) override { return {}; }
+  serial::DeviceResult set_read_timeout(std::int64_t) override { return {}; }
+  serial::DeviceResult purge(bool, bool) override { return {}; }  // bytes still to come stay
+  errors::Result<serial::ReadOutcome> read(std::span<std::uint8_t> buffer) override {
     check(!buffer.empty(), "a read has room for a byte");  // one byte per read here
     if (script_.exhausted()) {
       check(++script_.reads_after_end < 3, "reads go on after the stop was asked");
       if (!script_.stop_asked) ++script_.failures;
-      return {{}, 0};
+      return serial::ReadOutcome{};
     }
     const std::uint8_t b = script_.bytes[script_.next++];
     if (script_.with_events && b == kTimeOut) {
       ++script_.failures;
       clock_.now_ += 1000;  // a real device waits out the limit
-      return {{}, 0};
+      return serial::ReadOutcome{};
     }
     if (script_.with_events && b == kLost) {
       ++script_.failures;
-      return {serial::DeviceStatus::failure(7, 5), 0};
+      return errors::SystemError{{}, 5};  // the device gone
     }
     buffer[0] = b;
-    return {{}, 1};
+    return serial::ReadOutcome{1};
   }
-  serial::DeviceStatus close() override { return {}; }
+  serial::DeviceResult close() override { return {}; }
 
  private:
   Script& script_;
@@ -86,7 +86,7 @@ class Opener final : public serial::DeviceOpener {
  public:
   Opener(Script& script, Clock& clock) : script_(script), clock_(clock) {}
   serial::OpenOutcome open(std::int32_t) override {
-    return {{}, std::make_unique<Device>(script_, clock_)};
+    return serial::OpenOutcome(std::make_unique<Device>(script_, clock_));
   }
 
  private:

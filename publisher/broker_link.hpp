@@ -4,14 +4,16 @@
 // end) are tested on a fake link without a broker. The link is driven from
 // the worker's thread alone: it waits on the socket, then has the link read,
 // write and keep the connection alive; what the broker answers comes back
-// through LinkEvents, from inside those calls. Every failure is an Italian
-// reason.
+// through LinkEvents, from inside those calls. Every failure is a
+// SystemError: the system's code where there is one (the network's errno),
+// else the client library's reason in Italian words.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "errors/result.hpp"
 #include "publisher/broker_url.hpp"
 
 namespace publisher {
@@ -52,13 +54,13 @@ class BrokerLink {
 
   virtual std::intptr_t socket() const = 0;
   virtual bool wants_write() const = 0;
-  // Each returns an empty text, or the reason the connection is over.
-  virtual std::string read() = 0;
-  virtual std::string write() = 0;
-  virtual std::string keep_alive() = 0;
-  // QoS 1; the id the acknowledgement will carry, or -1 (and `reason`).
-  virtual int publish(std::string_view topic, std::string_view payload, bool retain,
-                      std::string& reason) = 0;
+  // Each fails with the reason the connection is over.
+  virtual errors::Result<void> read() = 0;
+  virtual errors::Result<void> write() = 0;
+  virtual errors::Result<void> keep_alive() = 0;
+  // QoS 1; the id the acknowledgement will carry.
+  virtual errors::Result<int> publish(std::string_view topic, std::string_view payload,
+                                      bool retain) = 0;
   // Sends the DISCONNECT; the connection is over after it.
   virtual void disconnect() = 0;
 };
@@ -66,19 +68,20 @@ class BrokerLink {
 // Makes connections. `connect` does not wait for the broker's answer, which
 // comes as an event through the link's read; on POSIX it does not wait for
 // the network connection either (on Windows the client library's blocking
-// connect, see client_library_win32.cpp). None on a failure at once, with
-// `reason` said (a client library that cannot be loaded is one).
+// connect, see client_library_win32.cpp). A failure at once is the
+// connect's (a client library that cannot be loaded is one).
 class BrokerConnector {
  public:
   virtual ~BrokerConnector() = default;
-  virtual std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
-                                              std::string& reason) = 0;
+  virtual errors::Result<std::unique_ptr<BrokerLink>> connect(const LinkSettings& settings,
+                                                              LinkEvents& events) = 0;
 };
 
 // Connections through the MQTT client library.
 std::unique_ptr<BrokerConnector> make_library_connector();
 
-// The words for a result of the client library.
-std::string library_reason(int result);
+// The failure a result of the client library tells: the system's code for
+// the library's "see errno", else the library's reason in words.
+errors::SystemError library_failure(int result);
 
 }  // namespace publisher

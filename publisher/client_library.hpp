@@ -8,7 +8,8 @@
 #include <mosquitto.h>
 
 #include <string>
-#include <variant>
+
+#include "errors/result.hpp"
 
 namespace publisher {
 
@@ -35,9 +36,10 @@ struct ClientLibrary {
   decltype(&::mosquitto_disconnect) disconnect;
 };
 
-// The table, or one Italian line that names the library and why it cannot
-// be had. Once loaded, a library stays for the life of the process.
-using ClientLibraryLoad = std::variant<ClientLibrary, std::string>;
+// The table, or why it cannot be had: one Italian line that names the
+// library, as the failure's words. Once loaded, a library stays for the life
+// of the process.
+using ClientLibraryLoad = errors::Result<ClientLibrary>;
 
 // The library under `name` (a file name the platform's loader searches
 // for). The Windows program has the library inside and looks nothing up.

@@ -8,10 +8,10 @@ namespace {
 // The library of Debian's libmosquitto1 package, by its ABI name.
 constexpr const char* kSystemLibraryName = "libmosquitto.so.1";
 
-std::string load_failure(const std::string& name, const char* reason) {
-  return "impossibile caricare la libreria MQTT " + name +
-         " (serve per --mqtt: installare il pacchetto libmosquitto1): " +
-         (reason != nullptr ? reason : "motivo sconosciuto");
+errors::SystemError load_failure(const std::string& name, const char* reason) {
+  return errors::in_words("impossibile caricare la libreria MQTT " + name +
+                          " (serve per --mqtt: installare il pacchetto libmosquitto1): " +
+                          (reason != nullptr ? reason : "motivo sconosciuto"));
 }
 
 // One function of the library into its slot of the table; false when the

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <variant>
 
 #include "errors/system_error.hpp"
 #include "publisher/broker_link.hpp"
@@ -98,8 +97,9 @@ void on_disconnect(struct mosquitto*, void* user, int code, const mosquitto_prop
   }
 }
 
-std::string check(int result) {
-  return result == MOSQ_ERR_SUCCESS ? std::string() : library_reason(result);
+errors::Result<void> check(int result) {
+  if (result == MOSQ_ERR_SUCCESS) return {};
+  return library_failure(result);
 }
 
 class LibraryLink final : public BrokerLink {
@@ -119,20 +119,17 @@ class LibraryLink final : public BrokerLink {
     return fd < 0 ? NetworkWait::kNoSocket : fd;
   }
   bool wants_write() const override { return library_.want_write(handle_); }
-  std::string read() override { return check(library_.loop_read(handle_, 1)); }
-  std::string write() override { return check(library_.loop_write(handle_, 1)); }
-  std::string keep_alive() override { return check(library_.loop_misc(handle_)); }
-  int publish(std::string_view topic, std::string_view payload, bool retain,
-              std::string& reason) override {
+  errors::Result<void> read() override { return check(library_.loop_read(handle_, 1)); }
+  errors::Result<void> write() override { return check(library_.loop_write(handle_, 1)); }
+  errors::Result<void> keep_alive() override { return check(library_.loop_misc(handle_)); }
+  errors::Result<int> publish(std::string_view topic, std::string_view payload,
+                              bool retain) override {
     const std::string topic_text(topic);
     int message_id = -1;
     const int result =
         library_.publish(handle_, &message_id, topic_text.c_str(), static_cast<int>(payload.size()),
                          payload.data(), 1, retain);
-    if (result != MOSQ_ERR_SUCCESS) {
-      reason = library_reason(result);
-      return -1;
-    }
+    if (result != MOSQ_ERR_SUCCESS) return library_failure(result);
     return message_id;
   }
   void disconnect() override { library_.disconnect(handle_); }
@@ -144,20 +141,14 @@ class LibraryLink final : public BrokerLink {
 
 class LibraryConnector final : public BrokerConnector {
  public:
-  std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
-                                      std::string& reason) override {
+  errors::Result<std::unique_ptr<BrokerLink>> connect(const LinkSettings& settings,
+                                                      LinkEvents& events) override {
     const ClientLibraryLoad& loaded = system_client_library();
-    if (const auto* failure = std::get_if<std::string>(&loaded)) {
-      reason = *failure;
-      return nullptr;
-    }
-    const ClientLibrary& library = std::get<ClientLibrary>(loaded);
+    if (!loaded) return loaded.error();
+    const ClientLibrary& library = *loaded;
     library_once(library);
     struct mosquitto* handle = library.create(settings.client_id.c_str(), true, &events);
-    if (handle == nullptr) {
-      reason = "memoria esaurita";
-      return nullptr;
-    }
+    if (handle == nullptr) return library_failure(MOSQ_ERR_NOMEM);
     auto link = std::make_unique<LibraryLink>(library, handle);
     library.int_option(handle, MOSQ_OPT_PROTOCOL_VERSION,
                        settings.newer_protocol ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
@@ -165,18 +156,18 @@ class LibraryConnector final : public BrokerConnector {
     library.publish_callback_set(handle, on_publish);
     library.disconnect_callback_set(handle, on_disconnect);
     const BrokerAddress& broker = settings.broker;
-    std::string problem;
+    errors::Result<void> problem;
     if (!broker.user.empty()) {
       problem = check(
           library.username_pw_set(handle, broker.user.c_str(),
                                   settings.password.empty() ? nullptr : settings.password.c_str()));
     }
-    if (problem.empty()) {
+    if (problem) {
       problem = check(library.will_set(handle, settings.will_topic.c_str(),
                                        static_cast<int>(settings.will_payload.size()),
                                        settings.will_payload.data(), 1, true));
     }
-    if (problem.empty() && broker.tls) {
+    if (problem && broker.tls) {
       if (settings.ca_file.empty()) {
         problem = check(library.int_option(handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1));
       } else {
@@ -184,15 +175,12 @@ class LibraryConnector final : public BrokerConnector {
             library.tls_set(handle, settings.ca_file.c_str(), nullptr, nullptr, nullptr, nullptr));
       }
     }
-    if (problem.empty()) {
+    if (problem) {
       errno = 0;
       problem = check(library.connect(handle, broker.host.c_str(), broker.port, kKeepAliveSeconds));
     }
-    if (!problem.empty()) {
-      reason = problem;
-      return nullptr;
-    }
-    return link;
+    if (!problem) return problem.error();
+    return std::unique_ptr<BrokerLink>(std::move(link));
   }
 };
 
@@ -202,30 +190,33 @@ std::unique_ptr<BrokerConnector> make_library_connector() {
   return std::make_unique<LibraryConnector>();
 }
 
-std::string library_reason(int result) {
+errors::SystemError library_failure(int result) {
   switch (result) {
     case MOSQ_ERR_ERRNO:
-      return errors::reason_text(static_cast<std::uint32_t>(errno));
+      // The library's own network calls set errno (on Windows too, from
+      // WSAGetLastError()); one that did not is still a failure, by number.
+      if (errno != 0) return errors::SystemError{{}, static_cast<std::uint32_t>(errno), {}};
+      return errors::in_words("errore MQTT " + std::to_string(result));
     case MOSQ_ERR_EAI:
-      return "nome del broker sconosciuto";
+      return errors::in_words("nome del broker sconosciuto");
     case MOSQ_ERR_TLS:
     case MOSQ_ERR_TLS_HANDSHAKE:
-      return "certificato del broker non valido o errore TLS";
+      return errors::in_words("certificato del broker non valido o errore TLS");
     case MOSQ_ERR_CONN_REFUSED:
-      return "connessione rifiutata dal broker";
+      return errors::in_words("connessione rifiutata dal broker");
     case MOSQ_ERR_AUTH:
-      return "nome utente o password errati";
+      return errors::in_words("nome utente o password errati");
     case MOSQ_ERR_CONN_LOST:
     case MOSQ_ERR_NO_CONN:
-      return "connessione persa";
+      return errors::in_words("connessione persa");
     case MOSQ_ERR_KEEPALIVE:
-      return "il broker non risponde";
+      return errors::in_words("il broker non risponde");
     case MOSQ_ERR_NOMEM:
-      return "memoria esaurita";
+      return errors::in_words("memoria esaurita");
     case MOSQ_ERR_NOT_SUPPORTED:
-      return "funzione non disponibile in questa versione";
+      return errors::in_words("funzione non disponibile in questa versione");
     default:
-      return "errore MQTT " + std::to_string(result);
+      return errors::in_words("errore MQTT " + std::to_string(result));
   }
 }
 

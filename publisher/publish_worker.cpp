@@ -85,7 +85,7 @@ bool PublishWorker::turn() {
     return false;
   }
   if (!link_ && !stop && now >= next_attempt_) attempt(now);
-  if (link_ && !online_ && now >= answer_by_) lost("il broker non risponde");
+  if (link_ && !online_ && now >= answer_by_) lost(errors::in_words("il broker non risponde"));
   if (!stop && now >= next_look_) look_at_log_ = true;
   if (online_ && (look_at_log_ || window_was_full_)) send_what_waits(now);
   if (online_ && now >= next_health_) send_health(now);
@@ -113,13 +113,16 @@ bool PublishWorker::ending(Clock::time_point now) {
 }
 
 void PublishWorker::attempt(Clock::time_point now) {
-  std::string reason;
   refusal_.clear();
   refused_ = false;
   answer_.reset();
-  link_ = parts_.connector.connect(link_settings_, *this, reason);
+  auto connected = parts_.connector.connect(link_settings_, *this);
   answer_by_ = now + kAnswerTime;
-  if (!link_) lost(reason);
+  if (!connected) {
+    lost(connected.error());
+    return;
+  }
+  link_ = connected.take();
 }
 
 void PublishWorker::came_online(Clock::time_point now) {
@@ -130,24 +133,26 @@ void PublishWorker::came_online(Clock::time_point now) {
   status_.tell(LinkState::connected, {});
   // Once per connection, outside the library's callbacks: the retained
   // status flips at most once per attempt.
-  std::string reason;
-  status_id_ = link_->publish(status_topic_, "online", true, reason);
-  if (status_id_ < 0) {
-    lost(reason);
+  const errors::Result<int> status = link_->publish(status_topic_, "online", true);
+  if (!status) {
+    lost(status.error());
     return;
   }
+  status_id_ = *status;
   if (settings_.discovery) {
     const DiscoveryFacts facts{settings_.broker.prefix, settings_.station, settings_.version,
                                settings_.unit};
-    if (link_->publish(discovery_topic(facts), discovery_json(facts), true, reason) < 0) {
-      lost(reason);
+    const errors::Result<int> sent =
+        link_->publish(discovery_topic(facts), discovery_json(facts), true);
+    if (!sent) {
+      lost(sent.error());
       return;
     }
   }
   next_health_ = now;
 }
 
-void PublishWorker::lost(const std::string& reason) {
+void PublishWorker::lost(const errors::SystemError& why) {
   drop_link();
   online_ = false;
   window_.clear();
@@ -156,7 +161,7 @@ void PublishWorker::lost(const std::string& reason) {
   // What goes again comes after the last record acknowledged.
   offsets_.continue_from(outbox_.cursor().instant);
   status_id_ = -1;
-  const std::string shown = refusal_.empty() ? reason : refusal_;
+  const std::string shown = refusal_.empty() ? errors::reason_of(why) : refusal_;
   status_.tell(LinkState::disconnected, shown);
   refusal_.clear();
   next_attempt_ = parts_.now() + pause_.after_end(parts_.now(), refused_);
@@ -239,14 +244,13 @@ void PublishWorker::send_what_waits(Clock::time_point now) {
     const auto offset = static_cast<std::int32_t>(seconds_as_if_utc(record->time) - instant);
     const std::uint64_t sequence = outbox_.next_sequence();
     payload_ = reading_json(*record, offset, RecordIdentity{settings_.station, sequence});
-    std::string reason;
-    const int id = link_->publish(reading_topic_, payload_, false, reason);
-    if (id < 0) {
-      lost(reason);
+    const errors::Result<int> id = link_->publish(reading_topic_, payload_, false);
+    if (!id) {
+      lost(id.error());
       return;
     }
     (void)outbox_.number_record();
-    window_.sent(id, end, {sequence + 1, instant});
+    window_.sent(*id, end, {sequence + 1, instant});
     if (window_.size() == 1) last_progress_ = now;
     sent_any = true;
     last_record_ = iso_local_time(record->time, offset);
@@ -368,8 +372,8 @@ void PublishWorker::send_health(Clock::time_point now) {
            ",\"backlog_bytes\":" + std::to_string(figures.backlog_bytes) +
            ",\"log\":" + json_text(settings_.log_name) + "}";
   }
-  std::string reason;
-  if (link_->publish(health_topic_, text, true, reason) < 0) lost(reason);
+  const errors::Result<int> sent = link_->publish(health_topic_, text, true);
+  if (!sent) lost(sent.error());
 }
 
 milliseconds PublishWorker::wait_time(Clock::time_point now) const {
@@ -408,15 +412,15 @@ void PublishWorker::serve(milliseconds timeout) {
   // A read finds nothing, or all there is.
   if (gathering || acks_later) events |= NetworkWait::readable;
   if (!link_) return;
-  std::string reason;
-  if (events & NetworkWait::readable) reason = link_->read();
-  if (reason.empty() && link_->wants_write()) reason = link_->write();
-  if (reason.empty()) reason = link_->keep_alive();
+  errors::Result<void> served;
+  if (events & NetworkWait::readable) served = link_->read();
+  if (served && link_->wants_write()) served = link_->write();
+  if (served) served = link_->keep_alive();
   const Clock::time_point after = parts_.now();
   if (answer_) {
     const Answer answer = *answer_;
     answer_.reset();
-    if (answer == Answer::accepted && reason.empty() && !refused_) {
+    if (answer == Answer::accepted && served && !refused_) {
       came_online(after);
     } else if (answer == Answer::protocol_unsupported && link_settings_.newer_protocol) {
       // An older broker: the older protocol at once, and the operator told
@@ -431,11 +435,11 @@ void PublishWorker::serve(milliseconds timeout) {
       return;
     } else if (answer != Answer::accepted) {
       refused_ = true;
-      lost(refusal_);
+      lost(errors::in_words(refusal_));
       return;
     }
   }
-  if (link_ && (!reason.empty() || refused_)) lost(reason);
+  if (link_ && (!served || refused_)) lost(served ? errors::SystemError{} : served.error());
   move_cursor(after);
 }
 
@@ -446,8 +450,7 @@ void PublishWorker::goodbye() {
     drop_link();
     return;
   }
-  std::string reason;
-  goodbye_id_ = link_->publish(status_topic_, "offline", true, reason);
+  goodbye_id_ = link_->publish(status_topic_, "offline", true).value_or(-1);
   while (link_ && goodbye_id_ >= 0 && !goodbye_acked_) {
     const Clock::time_point now = parts_.now();
     if (now >= finish_by_) break;

@@ -80,7 +80,8 @@ class PublishWorker final : private LinkEvents {
   bool ending(Clock::time_point now);
   void attempt(Clock::time_point now);
   void came_online(Clock::time_point now);
-  void lost(const std::string& reason);
+  // The connection is over: for `why`, unless the broker said a reason of its own.
+  void lost(const errors::SystemError& why);
   void send_what_waits(Clock::time_point now);
   void restart_of_log();
   void move_cursor(Clock::time_point now);

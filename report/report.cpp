@@ -24,19 +24,11 @@ std::string with_extension(const std::string& path, std::string_view extension) 
   return (has_extension ? path.substr(0, dot) : path) + std::string(extension);
 }
 
-std::string log_error(const std::string& log_path, const OpenedLog& log) {
-  switch (log.outcome) {
-    case LogOpenOutcome::missing:
-      return "Impossibile leggere il log " + log_path + ": il file non esiste\n";
-    case LogOpenOutcome::not_regular:
-      return "Impossibile leggere il log " + log_path + ": non è un file normale\n";
-    case LogOpenOutcome::opened:
-    case LogOpenOutcome::failed:
-      break;
-  }
-  const std::string reason = errors::reason_text(log.code);
-  return "Impossibile leggere il log " + log_path + ": " +
-         (reason.empty() ? "apertura non riuscita" : reason) + "\n";
+std::string log_error(const std::string& log_path, const errors::SystemError& failure) {
+  std::string reason =
+      errors::is_missing(failure) ? "il file non esiste" : errors::reason_of(failure);
+  if (reason.empty()) reason = "apertura non riuscita";
+  return "Impossibile leggere il log " + log_path + ": " + reason + "\n";
 }
 
 // The path as the page shows it: absolute, so that a page handed on still
@@ -53,7 +45,7 @@ std::string shown_path(const std::string& path) {
 
 ReportOutcome& cannot_write(const char* what, const StagedFile& file, ReportOutcome& outcome) {
   outcome.error = std::string("Impossibile scrivere ") + what + " " + file.path() +
-                  errors::notice_tail("", file.code()) + "\n";
+                  errors::notice_tail("", file.failure().code) + "\n";
   return outcome;
 }
 
@@ -73,11 +65,12 @@ ReportOutcome write_report(const ReportRequest& request) {
       request.page_path.empty() ? page_path_beside(request.log_path) : request.page_path;
   const std::string csv_path = csv_path_beside(page_path);
 
-  OpenedLog log = open_log(request.log_path);
-  if (log.outcome != LogOpenOutcome::opened) {
-    outcome.error = log_error(request.log_path, log);
+  const errors::Result<OpenedLog> opened = open_log(request.log_path);
+  if (!opened) {
+    outcome.error = log_error(request.log_path, opened.error());
     return outcome;
   }
+  const OpenedLog& log = *opened;
   // Writing a page takes its name from whatever file had it: were that the
   // log (under any name, through any link), every record would be gone.
   for (const std::string* output : {&page_path, &csv_path}) {

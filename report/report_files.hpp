@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "errors/result.hpp"
 
 namespace report {
 
@@ -20,17 +23,21 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-enum class LogOpenOutcome { opened, missing, not_regular, failed };
-
 struct OpenedLog {
-  LogOpenOutcome outcome = LogOpenOutcome::failed;
-  std::FILE* file = nullptr;  // when opened: read it, then fclose it
+  std::FILE* file = nullptr;  // read it, then fclose it
   FileIdentity identity;
   std::uint64_t size = 0;
-  std::uint32_t code = 0;  // the system's error code when missing or failed
 };
 
-OpenedLog open_log(const std::string& path);
+// The log open for reading, or why not, the path named: a name that leads
+// nowhere (errors::is_missing), one that leads to no regular file
+// (not_regular_file), or the system's failure.
+errors::Result<OpenedLog> open_log(const std::string& path);
+
+// The failure of a name that leads to a folder, a FIFO or a device.
+inline errors::SystemError not_regular_file(std::string path) {
+  return errors::SystemError{std::move(path), 0, "non è un file normale"};
+}
 
 // The identity of the file the name leads to; none when there is none.
 std::optional<FileIdentity> identity_of(const std::string& path);
@@ -43,10 +50,10 @@ std::FILE* open_for_writing(const std::string& path);
 void remove_file(const std::string& path);
 
 // Gives `to` the file named `from`, in place of any file of that name, in
-// one step (on one file system). 0, or the system's error code. On Windows
-// a file another program holds open is tried again for about 200 ms, and
-// one still held reads as in use by another program.
-std::uint32_t replace_file(const std::string& from, const std::string& to);
+// one step (on one file system). On Windows a file another program holds
+// open is tried again for about 200 ms, and one still held reads as in use
+// by another program.
+errors::Result<void> replace_file(const std::string& from, const std::string& to);
 
 // The system's code for the last call of the C library that failed here
 // (fopen, fwrite, fflush, fclose, fread): errno on POSIX, on Windows the

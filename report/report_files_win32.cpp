@@ -22,7 +22,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-OpenedLog open_log(const std::string& path) {
+errors::Result<OpenedLog> open_log(const std::string& path) {
   OpenedLog log;
   // The logger may be appending meanwhile: share everything.
   const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
@@ -33,45 +33,35 @@ OpenedLog open_log(const std::string& path) {
     // file that could not be read.
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      log.outcome = LogOpenOutcome::not_regular;
-      return log;
+      return not_regular_file(path);
     }
-    log.code = code;
-    log.outcome = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
-                      ? LogOpenOutcome::missing
-                      : LogOpenOutcome::failed;
-    return log;
+    return errors::SystemError{path, code};
   }
   BY_HANDLE_FILE_INFORMATION info{};
   // A pipe or a character device (NUL, CON) is no file on a disk.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    log.outcome = LogOpenOutcome::not_regular;
-    return log;
+    return not_regular_file(path);
   }
   if (!GetFileInformationByHandle(handle, &info)) {
-    log.code = GetLastError();
+    const DWORD code = GetLastError();
     CloseHandle(handle);
-    return log;
+    return errors::SystemError{path, code};
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(handle);
-    log.outcome = LogOpenOutcome::not_regular;
-    return log;
+    return not_regular_file(path);
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
-    log.code = ERROR_TOO_MANY_OPEN_FILES;
     CloseHandle(handle);
-    return log;
+    return errors::SystemError{path, ERROR_TOO_MANY_OPEN_FILES};
   }
   log.file = _fdopen(fd, "rb");
   if (log.file == nullptr) {
-    log.code = ERROR_NOT_ENOUGH_MEMORY;
     _close(fd);  // closes the handle too
-    return log;
+    return errors::SystemError{path, ERROR_NOT_ENOUGH_MEMORY};
   }
-  log.outcome = LogOpenOutcome::opened;
   log.identity = identity_from(info);
   log.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return log;
@@ -94,8 +84,11 @@ std::FILE* open_for_writing(const std::string& path) { return _wfopen(wide(path)
 
 void remove_file(const std::string& path) { (void)DeleteFileW(wide(path).c_str()); }
 
-std::uint32_t replace_file(const std::string& from, const std::string& to) {
-  return io::win32::replace_file(wide(from), wide(to));
+errors::Result<void> replace_file(const std::string& from, const std::string& to) {
+  if (const DWORD code = io::win32::replace_file(wide(from), wide(to)); code != 0) {
+    return errors::SystemError{to, code};
+  }
+  return {};
 }
 
 // The C library keeps the code of the failed system call (CreateFile,

@@ -44,7 +44,8 @@ bool write_to(const std::string& path, std::string_view contents, std::uint32_t&
 
 StagedFile::StagedFile(std::string path, std::string_view contents)
     : path_(std::move(path)), temporary_(temporary_name(path_)) {
-  written_ = write_to(temporary_, contents, code_);
+  failure_.what = path_;
+  written_ = write_to(temporary_, contents, failure_.code);
 }
 
 StagedFile::~StagedFile() {
@@ -53,16 +54,16 @@ StagedFile::~StagedFile() {
 
 bool StagedFile::take_name() {
   if (!written_) return false;
-  code_ = replace_file(temporary_, path_);
-  named_ = code_ == 0;
+  const errors::Result<void> replaced = replace_file(temporary_, path_);
+  failure_.code = replaced ? 0 : replaced.error().code;
+  named_ = replaced.ok();
   return named_;
 }
 
-bool write_whole_file(const std::string& path, std::string_view contents, std::uint32_t& code) {
+errors::Result<void> write_whole_file(const std::string& path, std::string_view contents) {
   StagedFile file(path, contents);
-  const bool named = file.take_name();
-  code = file.code();
-  return named;
+  if (!file.take_name()) return file.failure();
+  return {};
 }
 
 }  // namespace report

@@ -3,9 +3,10 @@
 // never a part: the contents go to a temporary file beside it, which then
 // takes its name.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "errors/result.hpp"
 
 namespace report {
 
@@ -23,10 +24,10 @@ class StagedFile {
 
   bool written() const { return written_; }
   // Gives the temporary the file's name; false when it could not (or was
-  // never written), code() then says why.
+  // never written), failure() then says why.
   bool take_name();
-  // The system's error code of the failure, 0 when it gave none.
-  std::uint32_t code() const { return code_; }
+  // The failure, its code 0 when the system gave none.
+  const errors::SystemError& failure() const { return failure_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -34,11 +35,10 @@ class StagedFile {
   std::string temporary_;
   bool written_ = false;
   bool named_ = false;
-  std::uint32_t code_ = 0;
+  errors::SystemError failure_;
 };
 
-// One file alone. False when it could not be written, `code` then the
-// system's error code (0 when it gave none); no temporary file is left then.
-bool write_whole_file(const std::string& path, std::string_view contents, std::uint32_t& code);
+// One file alone; no temporary file is left when it could not be written.
+errors::Result<void> write_whole_file(const std::string& path, std::string_view contents);
 
 }  // namespace report

@@ -10,25 +10,17 @@
 #include <span>
 #include <string>
 
+#include "errors/result.hpp"
 #include "serial/port_bindings.hpp"
 #include "serial/wait_source.hpp"
 
 namespace serial {
 
-// Outcome of one system call, already translated where the system was called:
-// error_code is one of 0, 3, 6, 7, 12 (0 also when the call failed but the
-// system gave no reason); system_error_code is GetLastError() on Windows and
-// errno on POSIX, 0 on success.
-struct DeviceStatus {
-  bool ok = true;
-  std::int32_t error_code = 0;
-  std::uint32_t system_error_code = 0;
-
-  static DeviceStatus success() { return DeviceStatus{}; }
-  static DeviceStatus failure(std::int32_t code, std::uint32_t system_code) {
-    return DeviceStatus{false, code, system_code};
-  }
-};
+// What a call on the device gives back: nothing, or the failure with the
+// system's own code (errno on POSIX, GetLastError() on Windows; 0 when the
+// call failed but the system gave no reason), translated where the system
+// was called. The failure names no device: the caller knows which it opened.
+using DeviceResult = errors::Result<void>;
 
 enum class Parity : std::uint8_t { none = 0, odd = 1, even = 2, mark = 3, space = 4 };
 enum class StopBits : std::uint8_t { one = 0, two = 2 };
@@ -41,8 +33,8 @@ struct LineConfig {
   StopBits stop_bits = StopBits::one;
 };
 
+// What a read that did not fail brought.
 struct ReadOutcome {
-  DeviceStatus status;
   std::size_t count = 0;  // bytes stored from buffer[0] on; 0 when the limit passed
   // The wait source ended the wait before any byte came (count is 0).
   bool cut_short = false;
@@ -56,33 +48,32 @@ class Device {
  public:
   virtual ~Device() = default;
   // Reads the device's current line state and keeps it for apply_line_settings.
-  virtual DeviceStatus fetch_line_state() = 0;
+  virtual DeviceResult fetch_line_state() = 0;
   // Overwrites the fetched state with these settings (binary, no flow control,
   // receiver on, parity not checked, DTR and RTS raised) and applies it.
-  virtual DeviceStatus apply_line_settings(const LineConfig& config) = 0;
+  virtual DeviceResult apply_line_settings(const LineConfig& config) = 0;
   // From now on a read returns at once with the bytes already there, or with
   // the first byte to arrive within limit_ms, or with none after limit_ms.
   // 0 means: return at once, possibly with nothing.
-  virtual DeviceStatus set_read_timeout(std::int64_t limit_ms) = 0;
+  virtual DeviceResult set_read_timeout(std::int64_t limit_ms) = 0;
   // Discards what was received and not read (input) and/or not yet sent (output).
-  virtual DeviceStatus purge(bool input, bool output) = 0;
+  virtual DeviceResult purge(bool input, bool output) = 0;
   // One synchronous read into the whole of buffer, with the time-out in force.
-  virtual ReadOutcome read(std::span<std::uint8_t> buffer) = 0;
+  virtual errors::Result<ReadOutcome> read(std::span<std::uint8_t> buffer) = 0;
   // The same read, whose wait for the first byte also watches source and
   // ends when source asks (cut_short). A device that cannot watch a source
   // reads as read() does.
-  virtual ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) {
+  virtual errors::Result<ReadOutcome> read_watching(std::span<std::uint8_t> buffer,
+                                                    WaitSource& source) {
     (void)source;
     return read(buffer);
   }
   // Releases the device; the object must not be used afterwards.
-  virtual DeviceStatus close() = 0;
+  virtual DeviceResult close() = 0;
 };
 
-struct OpenOutcome {
-  DeviceStatus status;
-  std::unique_ptr<Device> device;  // set exactly when status.ok
-};
+// A device open for use, or why the open failed.
+using OpenOutcome = errors::Result<std::unique_ptr<Device>>;
 
 class DeviceOpener {
  public:

@@ -25,29 +25,17 @@
 
 #include "serial/device.hpp"
 #include "serial/device_path.hpp"
-#include "serial/error_codes.hpp"
 #include "serial/read_wait.hpp"
 #include "signals/program_signals_posix.hpp"
 
 namespace serial {
 namespace {
 
-DeviceStatus failure_from_errno(int error_number) {
-  return DeviceStatus::failure(error_code_from_errno(error_number),
-                               static_cast<std::uint32_t>(error_number));
+errors::SystemError failure_from_errno(int error_number) {
+  return errors::SystemError{{}, static_cast<std::uint32_t>(error_number)};
 }
 
-DeviceStatus last_failure() { return failure_from_errno(errno); }
-
-// A device that was open and stopped answering is gone, whatever name the
-// system gives the reason; a receive reports that as error code 7.
-DeviceStatus gone_from_errno(int error_number) {
-  DeviceStatus status = failure_from_errno(error_number);
-  if (status.error_code == kErrorNoDevice || status.error_code == kErrorInUse) {
-    status.error_code = kErrorOther;
-  }
-  return status;
-}
+errors::SystemError last_failure() { return failure_from_errno(errno); }
 
 bool speed_for(std::int32_t baud, speed_t& speed) {
   struct Rate {
@@ -168,12 +156,12 @@ class PosixDevice final : public Device {
     if (fd_ >= 0) close();
   }
 
-  DeviceStatus fetch_line_state() override {
+  DeviceResult fetch_line_state() override {
     if (tcgetattr(fd_, &fetched_) != 0) return last_failure();
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus apply_line_settings(const LineConfig& config) override {
+  DeviceResult apply_line_settings(const LineConfig& config) override {
     termios settings = fetched_;
     if (!posix::overwrite_line_settings(settings, config)) return failure_from_errno(EINVAL);
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
@@ -185,10 +173,10 @@ class PosixDevice final : public Device {
         errno != EOPNOTSUPP) {
       return last_failure();
     }
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+  DeviceResult set_read_timeout(std::int64_t limit_ms) override {
     const bool expressible = limit_ms >= 0 && limit_ms % 100 == 0 && limit_ms / 100 <= 255;
     termios settings{};
     if (tcgetattr(fd_, &settings) != 0) return last_failure();
@@ -197,17 +185,17 @@ class PosixDevice final : public Device {
     if (tcsetattr(fd_, TCSANOW, &settings) != 0) return last_failure();
     poll_limit_ms_ = expressible ? -1 : limit_ms;
     limit_ms_ = limit_ms;
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus purge(bool input, bool output) override {
+  DeviceResult purge(bool input, bool output) override {
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
     if (tcflush(fd_, which) != 0) return last_failure();
     if (input) counts_ = error_counts();  // errors of the bytes thrown away do not count
-    return DeviceStatus::success();
+    return {};
   }
 
-  ReadOutcome read(std::span<std::uint8_t> buffer) override {
+  errors::Result<ReadOutcome> read(std::span<std::uint8_t> buffer) override {
     // The terminal's own limit would hold the program's signals off for up
     // to 25.5 s: once they are blocked the wait is a ppoll that lets them in.
     const std::int64_t wait_ms =
@@ -216,11 +204,12 @@ class PosixDevice final : public Device {
     return read_now(buffer);
   }
 
-  ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+  errors::Result<ReadOutcome> read_watching(std::span<std::uint8_t> buffer,
+                                            WaitSource& source) override {
     PortAndSourceWait system(fd_);
     const WaitEnd end = wait_for_port(system, source, limit_ms_);
     if (end == WaitEnd::stopped) {
-      ReadOutcome outcome{DeviceStatus::success(), 0};
+      ReadOutcome outcome;
       outcome.cut_short = true;
       return outcome;
     }
@@ -228,27 +217,27 @@ class PosixDevice final : public Device {
     return read_now(buffer);  // returns at once: something is there
   }
 
-  DeviceStatus close() override {
+  DeviceResult close() override {
     const int fd = fd_;
     fd_ = -1;
     // The exclusive mark belongs to the terminal, not to this descriptor:
     // left set, it would keep the next opener out.
     ioctl(fd, TIOCNXCL);
     if (::close(fd) != 0 && errno != EINTR) return last_failure();
-    return DeviceStatus::success();
+    return {};
   }
 
  private:
-  ReadOutcome read_now(std::span<std::uint8_t> buffer) {
+  errors::Result<ReadOutcome> read_now(std::span<std::uint8_t> buffer) {
     for (;;) {
       const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
       if (got > 0) {
-        ReadOutcome outcome{DeviceStatus::success(), static_cast<std::size_t>(got)};
+        ReadOutcome outcome{static_cast<std::size_t>(got)};
         outcome.bytes_lost = errors_since_last_read();
         return outcome;
       }
       if (got == 0) return outcome_of_silence();
-      if (errno != EINTR) return ReadOutcome{gone_from_errno(errno), 0};
+      if (errno != EINTR) return last_failure();
     }
   }
 
@@ -278,12 +267,12 @@ class PosixDevice final : public Device {
   // A read that gave nothing either saw the limit pass or a device that hung
   // up (a pty whose other end closed, an adapter pulled out). Only this rare
   // case pays for the extra poll() that tells them apart.
-  ReadOutcome outcome_of_silence() {
+  errors::Result<ReadOutcome> outcome_of_silence() {
     pollfd watch{fd_, POLLIN, 0};
     if (poll(&watch, 1, 0) > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      return ReadOutcome{DeviceStatus::failure(kErrorOther, EIO), 0};
+      return failure_from_errno(EIO);
     }
-    return ReadOutcome{DeviceStatus::success(), 0};
+    return ReadOutcome{};
   }
 
   // Waits until something can be read (data or a hang-up) or limit_ms passed.
@@ -317,15 +306,15 @@ class PosixOpener final : public DeviceOpener {
   OpenOutcome open(std::int32_t port) override {
     // Looked up on every open: a bound path may lead elsewhere after a replug.
     const auto path = device_path(port, bindings_);
-    if (!path) return OpenOutcome{failure_from_errno(ENOENT), nullptr};
+    if (!path) return failure_from_errno(ENOENT);
     // Non-blocking, so that the open does not wait for a carrier; O_NOCTTY so
     // that the port never becomes the program's controlling terminal.
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return OpenOutcome{last_failure(), nullptr};
+    if (fd < 0) return last_failure();
     const auto give_up = [fd] {
       const int error_number = errno;
       ::close(fd);
-      return OpenOutcome{failure_from_errno(error_number), nullptr};
+      return OpenOutcome(failure_from_errno(error_number));
     };
     if (!isatty(fd)) return give_up();
     // The lock keeps out every other opener, in this process or another, root
@@ -343,9 +332,9 @@ class PosixOpener final : public DeviceOpener {
       const int error_number = errno;
       ioctl(fd, TIOCNXCL);
       ::close(fd);
-      return OpenOutcome{failure_from_errno(error_number), nullptr};
+      return OpenOutcome(failure_from_errno(error_number));
     }
-    return OpenOutcome{DeviceStatus::success(), std::make_unique<PosixDevice>(fd)};
+    return OpenOutcome(std::make_unique<PosixDevice>(fd));
   }
 
   std::string device_name(std::int32_t port) const override {

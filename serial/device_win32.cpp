@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "serial/error_codes.hpp"
 #include "serial/read_wait.hpp"
 
 namespace serial {
@@ -119,10 +118,7 @@ static_assert(static_cast<BYTE>(Parity::space) == SPACEPARITY &&
 static_assert(static_cast<BYTE>(StopBits::two) == TWOSTOPBITS &&
               static_cast<BYTE>(StopBits::one) == ONESTOPBIT);
 
-DeviceStatus last_failure() {
-  const DWORD last_error = GetLastError();
-  return DeviceStatus::failure(error_code_from_windows(last_error), last_error);
-}
+errors::SystemError last_failure() { return errors::SystemError{{}, GetLastError()}; }
 
 // How long after the device's own limit a read that did not end is
 // cancelled; a read with no limit (0) is cancelled at once when it has to wait.
@@ -201,29 +197,29 @@ class Win32Device final : public Device {
     if (handle_ != INVALID_HANDLE_VALUE) close();
   }
 
-  DeviceStatus fetch_line_state() override {
+  DeviceResult fetch_line_state() override {
     fetched_ = DCB{};
     fetched_.DCBlength = 28;
     if (!GetCommState(handle_, &fetched_)) return last_failure();
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus apply_line_settings(const LineConfig& config) override {
+  DeviceResult apply_line_settings(const LineConfig& config) override {
     DCB dcb = fetched_;
     win32::overwrite_line_settings(dcb, config);
     if (!SetCommState(handle_, &dcb)) return last_failure();
     fetched_ = dcb;
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+  DeviceResult set_read_timeout(std::int64_t limit_ms) override {
     COMMTIMEOUTS timeouts = win32::read_timeouts(limit_ms);
     if (!SetCommTimeouts(handle_, &timeouts)) return last_failure();
     limit_ms_ = limit_ms;
-    return DeviceStatus::success();
+    return {};
   }
 
-  DeviceStatus purge(bool input, bool output) override {
+  DeviceResult purge(bool input, bool output) override {
     const DWORD flags = (input ? PURGE_RXCLEAR : 0) | (output ? PURGE_TXCLEAR : 0);
     if (!PurgeComm(handle_, flags)) return last_failure();
     if (input) {
@@ -231,20 +227,23 @@ class Win32Device final : public Device {
       DWORD errors = 0;
       ClearCommError(handle_, &errors, nullptr);
     }
-    return DeviceStatus::success();
+    return {};
   }
 
-  ReadOutcome read(std::span<std::uint8_t> buffer) override { return read_with(buffer, nullptr); }
-  ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+  errors::Result<ReadOutcome> read(std::span<std::uint8_t> buffer) override {
+    return read_with(buffer, nullptr);
+  }
+  errors::Result<ReadOutcome> read_watching(std::span<std::uint8_t> buffer,
+                                            WaitSource& source) override {
     return read_with(buffer, &source);
   }
 
-  DeviceStatus close() override {
+  DeviceResult close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     CloseHandle(read_event_);
     if (!CloseHandle(handle)) return last_failure();
-    return DeviceStatus::success();
+    return {};
   }
 
  private:
@@ -253,14 +252,14 @@ class Win32Device final : public Device {
   // for ever) and cancelled after it; with a source, the wait also watches
   // the source, and a read the source ends is cancelled too. Bytes that
   // came before the cancel are the read's; the others stay in the device.
-  ReadOutcome read_with(std::span<std::uint8_t> buffer, WaitSource* source) {
+  errors::Result<ReadOutcome> read_with(std::span<std::uint8_t> buffer, WaitSource* source) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = read_event_;
     DWORD got = 0;
     bool cut_short = false;
     if (!ReadFile(handle_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
                   &overlapped)) {
-      if (GetLastError() != ERROR_IO_PENDING) return ReadOutcome{last_failure(), 0};
+      if (GetLastError() != ERROR_IO_PENDING) return last_failure();
       WaitEnd end = WaitEnd::port;
       if (source != nullptr) {
         ReadAndSourceWait system(read_event_, source->wake_handle());
@@ -279,7 +278,7 @@ class Win32Device final : public Device {
     // A read that ended by its time-out (Wine says so) or by the cancel is no failure.
     if (!GetOverlappedResult(handle_, &overlapped, &got, TRUE) &&
         GetLastError() != ERROR_OPERATION_ABORTED && GetLastError() != ERROR_TIMEOUT) {
-      return ReadOutcome{last_failure(), 0};
+      return last_failure();
     }
     // The error state after every read: its bits say whether bytes were
     // lost; and a device that went away (a cable pulled, the pty behind a
@@ -288,8 +287,8 @@ class Win32Device final : public Device {
     // longer reads. Without this the port would never be found lost.
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(handle_, &errors, &status)) return ReadOutcome{last_failure(), 0};
-    ReadOutcome outcome{DeviceStatus::success(), got};
+    if (!ClearCommError(handle_, &errors, &status)) return last_failure();
+    ReadOutcome outcome{got};
     outcome.cut_short = cut_short && got == 0;
     outcome.bytes_lost = win32::errors_lose_bytes(errors);
     return outcome;
@@ -311,14 +310,14 @@ class Win32Opener final : public DeviceOpener {
     const win32::OpenRequest request = win32::open_request(port, bindings_);
     const HANDLE handle = CreateFileW(request.name.c_str(), request.access, request.share_mode,
                                       nullptr, request.creation, request.flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return OpenOutcome{last_failure(), nullptr};
+    if (handle == INVALID_HANDLE_VALUE) return last_failure();
     const HANDLE read_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (read_event == nullptr) {
-      const DeviceStatus failed = last_failure();
+      const errors::SystemError failed = last_failure();
       CloseHandle(handle);
-      return OpenOutcome{failed, nullptr};
+      return failed;
     }
-    return OpenOutcome{DeviceStatus::success(), std::make_unique<Win32Device>(handle, read_event)};
+    return OpenOutcome(std::make_unique<Win32Device>(handle, read_event));
   }
 
   std::string device_name(std::int32_t port) const override {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "errors/system_error.hpp"
+
 namespace serial {
 
 inline constexpr std::int32_t kErrorNone = 0;
@@ -24,5 +26,11 @@ std::int32_t error_code_from_windows(std::uint32_t last_error);
 
 // From an errno value, mapped the way the Windows errors are.
 std::int32_t error_code_from_errno(int error_number);
+
+// The error code of a failed call on this platform's device, from the
+// system's code it carries; the read's own for a failed read of a device
+// that was open (error_code_of_posix.cpp, error_code_of_win32.cpp).
+std::int32_t error_code_of(const errors::SystemError& failure);
+std::int32_t read_error_code_of(const errors::SystemError& failure);
 
 }  // namespace serial

@@ -9,9 +9,14 @@
 namespace serial {
 namespace {
 
-void record(PortEntry& entry, const DeviceStatus& status) {
-  entry.error_code = status.ok ? kErrorNone : status.error_code;
-  entry.system_error_code = status.ok ? 0 : status.system_error_code;
+void record(PortEntry& entry, const DeviceResult& result) {
+  entry.error_code = result ? kErrorNone : error_code_of(result.error());
+  entry.system_error_code = result ? 0 : result.error().code;
+}
+
+void record_read_failure(PortEntry& entry, const errors::SystemError& failure) {
+  entry.error_code = read_error_code_of(failure);
+  entry.system_error_code = failure.code;
 }
 
 void record_own(PortEntry& entry, std::int32_t code) {
@@ -88,12 +93,12 @@ bool PortTable::open(std::int32_t port) {
     return false;
   }
   OpenOutcome outcome = opener_.open(port);
-  record(*entry, outcome.status);
-  if (!outcome.status.ok || !outcome.device) {
+  record(*entry, outcome ? DeviceResult() : DeviceResult(outcome.error()));
+  if (!outcome || !*outcome) {
     entry->handle.reset();
     return false;
   }
-  entry->handle = std::move(outcome.device);
+  entry->handle = outcome.take();
   drop_held(*entry);
   entry->open = true;
   entry->initialised_with.reset();
@@ -107,8 +112,8 @@ bool PortTable::init(std::int32_t port, std::int32_t baud, std::optional<std::st
 
   // The current state is fetched before the values are checked, as the
   // device's own state is the base that the new settings overwrite.
-  const DeviceStatus fetched = entry->handle->fetch_line_state();
-  if (!fetched.ok) {
+  const DeviceResult fetched = entry->handle->fetch_line_state();
+  if (!fetched) {
     record(*entry, fetched);
     return false;
   }
@@ -120,13 +125,13 @@ bool PortTable::init(std::int32_t port, std::int32_t baud, std::optional<std::st
     return false;
   }
   const LineConfig config{baud, *data_bits_value, *parity_value, *stop_bits_value};
-  const DeviceStatus applied = entry->handle->apply_line_settings(config);
-  if (!applied.ok) {
+  const DeviceResult applied = entry->handle->apply_line_settings(config);
+  if (!applied) {
     record(*entry, applied);
     return false;
   }
-  const DeviceStatus timed = entry->handle->set_read_timeout(0);
-  if (!timed.ok) {
+  const DeviceResult timed = entry->handle->set_read_timeout(0);
+  if (!timed) {
     record(*entry, timed);
     return false;
   }
@@ -134,7 +139,7 @@ bool PortTable::init(std::int32_t port, std::int32_t baud, std::optional<std::st
   entry->initialised_with =
       LineSettings{baud, parity ? std::optional<std::string>(std::string(*parity)) : std::nullopt,
                    data_bits, stop_bits};
-  record(*entry, DeviceStatus::success());
+  record(*entry, DeviceResult());
   return true;
 }
 
@@ -152,10 +157,10 @@ bool PortTable::flush(std::int32_t port, std::optional<std::int32_t> buffers) {
     record_own(*entry, kErrorBadValue);
     return false;
   }
-  const DeviceStatus status = entry->handle->purge((which & 1) != 0, (which & 2) != 0);
+  const DeviceResult purged = entry->handle->purge((which & 1) != 0, (which & 2) != 0);
   if ((which & 1) != 0) drop_held(*entry);  // the input bytes are gone, held ones too
-  record(*entry, status);
-  return status.ok;
+  record(*entry, purged);
+  return purged.ok();
 }
 
 std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffer,
@@ -173,8 +178,8 @@ std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffe
   asked = std::min<std::size_t>(asked, std::numeric_limits<std::int32_t>::max());
 
   if (wanted_limit != entry->read_limit_in_effect) {
-    const DeviceStatus timed = entry->handle->set_read_timeout(wanted_limit);
-    if (!timed.ok) {
+    const DeviceResult timed = entry->handle->set_read_timeout(wanted_limit);
+    if (!timed) {
       record(*entry, timed);
       return -1;
     }
@@ -183,39 +188,41 @@ std::int32_t PortTable::receive(std::int32_t port, std::span<std::uint8_t> buffe
   entry->bytes_lost = false;
   if (asked == 0) {
     // Nothing can be handed out: the device says what a read of nothing gives.
-    const ReadOutcome outcome = entry->handle->read(buffer.first(0));
+    const errors::Result<ReadOutcome> outcome = entry->handle->read(buffer.first(0));
     return finish_read(*entry, outcome, 0) ? 0 : -1;
   }
   if (entry->held_next == entry->held_end) {
     // Asked for at least a read-ahead's worth: straight into the caller's buffer.
     if (asked >= kReadAhead) {
       const std::span<std::uint8_t> into = buffer.first(asked);
-      const ReadOutcome outcome =
+      const errors::Result<ReadOutcome> outcome =
           source ? entry->handle->read_watching(into, *source) : entry->handle->read(into);
       if (!finish_read(*entry, outcome, 0)) return -1;
-      return static_cast<std::int32_t>(outcome.count);
+      return static_cast<std::int32_t>((*outcome).count);
     }
     if (entry->held.size() < kReadAhead) entry->held.resize(kReadAhead);
     const std::span<std::uint8_t> into(entry->held.data(), kReadAhead);
-    const ReadOutcome outcome =
+    const errors::Result<ReadOutcome> outcome =
         source ? entry->handle->read_watching(into, *source) : entry->handle->read(into);
-    if (!finish_read(*entry, outcome, outcome.count)) return -1;
+    if (!finish_read(*entry, outcome, outcome ? (*outcome).count : 0)) return -1;
   }
   const std::size_t given = std::min(asked, entry->held_end - entry->held_next);
   std::copy_n(entry->held.begin() + static_cast<std::ptrdiff_t>(entry->held_next), given,
               buffer.begin());
   entry->held_next += given;
   entry->bytes_lost = entry->held_after_loss;
-  record(*entry, DeviceStatus::success());
+  record(*entry, DeviceResult());
   return static_cast<std::int32_t>(given);
 }
 
-bool PortTable::finish_read(PortEntry& entry, const ReadOutcome& outcome, std::size_t held) {
-  if (outcome.bytes_lost && outcome.count == 0) entry.loss_unreported = true;
-  if (!outcome.status.ok) {
-    record(entry, outcome.status);
+bool PortTable::finish_read(PortEntry& entry, const errors::Result<ReadOutcome>& result,
+                            std::size_t held) {
+  if (!result) {
+    record_read_failure(entry, result.error());
     return false;
   }
+  const ReadOutcome& outcome = *result;
+  if (outcome.bytes_lost && outcome.count == 0) entry.loss_unreported = true;
   if (outcome.cut_short) {
     record_own(entry, kErrorWaitEnded);
     return false;
@@ -231,7 +238,7 @@ bool PortTable::finish_read(PortEntry& entry, const ReadOutcome& outcome, std::s
   if (held == 0) {
     // Read straight into the caller's buffer.
     entry.bytes_lost = entry.held_after_loss;
-    record(entry, DeviceStatus::success());
+    record(entry, DeviceResult());
   }
   return true;
 }
@@ -244,14 +251,14 @@ void PortTable::drop_held(PortEntry& entry) {
 bool PortTable::close(std::int32_t port) {
   PortEntry* entry = find_open(port);
   if (entry == nullptr) return false;
-  const DeviceStatus status = entry->handle->close();
+  const DeviceResult closed = entry->handle->close();
   entry->handle.reset();
   drop_held(*entry);
   entry->held = std::vector<std::uint8_t>();
   entry->open = false;
   entry->initialised_with.reset();
-  record(*entry, status);
-  return status.ok;
+  record(*entry, closed);
+  return closed.ok();
 }
 
 void PortTable::close_all() {

@@ -95,7 +95,8 @@ class PortTable {
   PortEntry* find_open(std::int32_t port);
   // Records what a read gave; true when it brought bytes (`held` of them now
   // held in the entry, or 0 when the read went into the caller's buffer).
-  static bool finish_read(PortEntry& entry, const ReadOutcome& outcome, std::size_t held);
+  static bool finish_read(PortEntry& entry, const errors::Result<ReadOutcome>& result,
+                          std::size_t held);
   static void drop_held(PortEntry& entry);
 
   DeviceOpener& opener_;

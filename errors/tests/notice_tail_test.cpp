@@ -26,4 +26,14 @@ TEST(NoticeTail, JoinsWhatAndReasonOnlyWithBothPresent) {
   }
 }
 
+TEST(NoticeTail, AFailureWithoutACodeGivesItsOwnWordsAndACodeComesFirst) {
+  EXPECT_EQ(errors::reason_of(errors::in_words("connessione persa")), "connessione persa");
+  EXPECT_EQ(errors::notice_tail(errors::SystemError{"broker", 0, "connessione persa"}),
+            " (broker: connessione persa)");
+  // Words beside a code do not replace the system's reason.
+  EXPECT_EQ(errors::reason_of(errors::SystemError{"", kUnknown, "altro"}),
+            "errore di sistema 987654");
+  EXPECT_EQ(errors::reason_of(errors::SystemError{}), "");
+}
+
 }  // namespace

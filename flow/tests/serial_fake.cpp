@@ -3,45 +3,54 @@
 #include <memory>
 #include <utility>
 
-#include "serial/error_codes.hpp"
+#include "errors/system_error.hpp"
 
 namespace logger::testing {
 namespace {
+
+// The system's codes the fake's failures carry (the same on both platforms,
+// so that the tests' notices read the same): the line gone, the settings
+// refused, the device not there.
+constexpr std::uint32_t kGoneCode = 22;
+constexpr std::uint32_t kRefusedCode = 87;
+constexpr std::uint32_t kMissingCode = 2;
+
+errors::SystemError failure(std::uint32_t code) { return errors::SystemError{{}, code}; }
 
 class FakeDevice final : public serial::Device {
  public:
   explicit FakeDevice(FakeSerialLine& line) : line_(line) {}
 
-  serial::DeviceStatus fetch_line_state() override { return alive(); }
-  serial::DeviceStatus apply_line_settings(const serial::LineConfig& config) override {
-    if (line_.fail_init) return serial::DeviceStatus::failure(serial::kErrorOther, 87);
+  serial::DeviceResult fetch_line_state() override { return alive(); }
+  serial::DeviceResult apply_line_settings(const serial::LineConfig& config) override {
+    if (line_.fail_init) return failure(kRefusedCode);
     line_.applied = config;
     return alive();
   }
-  serial::DeviceStatus set_read_timeout(std::int64_t limit_ms) override {
+  serial::DeviceResult set_read_timeout(std::int64_t limit_ms) override {
     limit_ms_ = limit_ms;
     return alive();
   }
-  serial::DeviceStatus purge(bool, bool) override {
+  serial::DeviceResult purge(bool, bool) override {
     ++line_.purges;
     return alive();
   }
-  serial::ReadOutcome read(std::span<std::uint8_t> buffer) override {
+  errors::Result<serial::ReadOutcome> read(std::span<std::uint8_t> buffer) override {
     return line_.read(buffer.size(), buffer.data(), limit_ms_);
   }
-  serial::ReadOutcome read_watching(std::span<std::uint8_t> buffer,
-                                    serial::WaitSource& source) override {
+  errors::Result<serial::ReadOutcome> read_watching(std::span<std::uint8_t> buffer,
+                                                    serial::WaitSource& source) override {
     return line_.read(buffer.size(), buffer.data(), limit_ms_, &source);
   }
-  serial::DeviceStatus close() override {
+  serial::DeviceResult close() override {
     ++line_.closes;
-    return serial::DeviceStatus::success();
+    return {};
   }
 
  private:
-  serial::DeviceStatus alive() const {
-    return line_.present() ? serial::DeviceStatus::success()
-                           : serial::DeviceStatus::failure(serial::kErrorOther, 22);
+  serial::DeviceResult alive() const {
+    if (line_.present()) return {};
+    return failure(kGoneCode);
   }
 
   FakeSerialLine& line_;
@@ -85,24 +94,28 @@ serial::OpenOutcome FakeSerialLine::open(std::int32_t) {
   if (!present_ && back_at_ && clock_.elapsed >= *back_at_) present_ = true;
   if (!present_) {
     ++open_failures;
-    return serial::OpenOutcome{serial::DeviceStatus::failure(serial::kErrorNoDevice, 2), nullptr};
+    return failure(kMissingCode);
   }
   ++opens;
-  return serial::OpenOutcome{serial::DeviceStatus::success(), std::make_unique<FakeDevice>(*this)};
+  return serial::OpenOutcome(std::make_unique<FakeDevice>(*this));
 }
 
-serial::ReadOutcome FakeSerialLine::read(std::size_t wanted, std::uint8_t* into,
-                                         std::int64_t limit_ms, serial::WaitSource* source) {
+errors::Result<serial::ReadOutcome> FakeSerialLine::read(std::size_t wanted, std::uint8_t* into,
+                                                         std::int64_t limit_ms,
+                                                         serial::WaitSource* source) {
   ++reads;
-  const serial::ReadOutcome outcome = read_step(wanted, into, limit_ms, source);
-  if (outcome.count == 0) ++empty_reads;
-  bytes_given += outcome.count;
+  const errors::Result<serial::ReadOutcome> outcome = read_step(wanted, into, limit_ms, source);
+  const std::size_t count = outcome ? (*outcome).count : 0;
+  if (count == 0) ++empty_reads;
+  bytes_given += count;
   return outcome;
 }
 
-serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* into,
-                                              std::int64_t limit_ms, serial::WaitSource* source) {
-  if (!present_) return {serial::DeviceStatus::failure(serial::kErrorOther, 22), 0};
+errors::Result<serial::ReadOutcome> FakeSerialLine::read_step(std::size_t wanted,
+                                                              std::uint8_t* into,
+                                                              std::int64_t limit_ms,
+                                                              serial::WaitSource* source) {
+  if (!present_) return failure(kGoneCode);
   std::int64_t waited = 0;
   while (!script_.empty()) {
     Step& step = script_.front();
@@ -114,7 +127,7 @@ serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* 
     if (step.kind == Step::Kind::key) {
       script_.pop_front();
       if (source != nullptr && source->take()) {
-        serial::ReadOutcome cut{serial::DeviceStatus::success(), 0};
+        serial::ReadOutcome cut;
         cut.cut_short = true;
         return cut;
       }
@@ -124,7 +137,7 @@ serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* 
       const auto back_after_ms = step.ms;
       script_.pop_front();
       unplug(back_after_ms);
-      return {serial::DeviceStatus::failure(serial::kErrorOther, 22), 0};
+      return failure(kGoneCode);
     }
     if (step.kind == Step::Kind::pause) {
       const std::int64_t left = limit_ms - waited;
@@ -132,7 +145,7 @@ serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* 
         clock_.advance(static_cast<std::uint32_t>(left));
         *step.ms -= static_cast<std::uint32_t>(left);
         if (*step.ms == 0) script_.pop_front();
-        return {serial::DeviceStatus::success(), 0};
+        return serial::ReadOutcome{};
       }
       clock_.advance(*step.ms);
       waited += *step.ms;
@@ -145,12 +158,12 @@ serial::ReadOutcome FakeSerialLine::read_step(std::size_t wanted, std::uint8_t* 
       script_.pop_front();
     }
     clock_.advance(1);
-    serial::ReadOutcome outcome{serial::DeviceStatus::success(), n};
+    serial::ReadOutcome outcome{n};
     outcome.bytes_lost = std::exchange(losing_, false);
     return outcome;
   }
   clock_.advance(static_cast<std::uint32_t>(limit_ms));  // nothing more will come
-  return {serial::DeviceStatus::success(), 0};
+  return serial::ReadOutcome{};
 }
 
 }  // namespace logger::testing

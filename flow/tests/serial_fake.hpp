@@ -42,13 +42,14 @@ class FakeSerialLine final : public serial::DeviceOpener {
 
   // Used by the fake device.
   // source: the wait source of a watching read, or nullptr.
-  serial::ReadOutcome read(std::size_t wanted, std::uint8_t* into, std::int64_t limit_ms,
-                           serial::WaitSource* source = nullptr);
+  errors::Result<serial::ReadOutcome> read(std::size_t wanted, std::uint8_t* into,
+                                           std::int64_t limit_ms,
+                                           serial::WaitSource* source = nullptr);
   bool present() const { return present_; }
 
  private:
-  serial::ReadOutcome read_step(std::size_t wanted, std::uint8_t* into, std::int64_t limit_ms,
-                                serial::WaitSource* source);
+  errors::Result<serial::ReadOutcome> read_step(std::size_t wanted, std::uint8_t* into,
+                                                std::int64_t limit_ms, serial::WaitSource* source);
 
   struct Step {
     enum class Kind { byte, pause, away, lose, key } kind;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "publisher/client_library.hpp"
 
@@ -12,8 +11,7 @@ namespace publisher {
 namespace {
 
 std::string failure_of(const ClientLibraryLoad& loaded) {
-  const auto* line = std::get_if<std::string>(&loaded);
-  return line != nullptr ? *line : std::string("(loaded)");
+  return loaded ? std::string("(loaded)") : errors::reason_of(loaded.error());
 }
 
 TEST(ClientLibrary, UnloadableLibraryIsOneLineWithItsNameAndReason) {
@@ -38,7 +36,7 @@ TEST(ClientLibrary, UnloadableLibraryIsOneLineWithItsNameAndReason) {
 // The program's own name of the library, with every function it calls.
 TEST(ClientLibrary, SystemLibraryLoads) {
   const ClientLibraryLoad& loaded = system_client_library();
-  ASSERT_TRUE(std::holds_alternative<ClientLibrary>(loaded)) << failure_of(loaded);
+  ASSERT_TRUE(loaded.ok()) << failure_of(loaded);
 }
 
 }  // namespace

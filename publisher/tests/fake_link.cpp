@@ -52,17 +52,19 @@ FakeLink::~FakeLink() {
   if (broker_.link == this) broker_.link = nullptr;
 }
 
-std::string FakeLink::read() {
+errors::Result<void> FakeLink::read() {
   // Everything that came, in one read.
   while (!pending_.empty()) {
     std::function<void()> event = std::move(pending_.front());
     pending_.pop_front();
     event();
   }
-  return failure_;
+  if (failure_.empty()) return {};
+  return errors::in_words(failure_);
 }
 
-int FakeLink::publish(std::string_view topic, std::string_view payload, bool retain, std::string&) {
+errors::Result<int> FakeLink::publish(std::string_view topic, std::string_view payload,
+                                      bool retain) {
   const int id = next_id_;
   next_id_ = next_id_ == 65535 ? 1 : next_id_ + 1;
   broker_.published.push_back(Published{id, std::string(topic), std::string(payload), retain});
@@ -81,15 +83,12 @@ int FakeLink::publish(std::string_view topic, std::string_view payload, bool ret
   return id;
 }
 
-std::unique_ptr<BrokerLink> Connector::connect(const LinkSettings& settings, LinkEvents& events,
-                                               std::string& reason) {
+errors::Result<std::unique_ptr<BrokerLink>> Connector::connect(const LinkSettings& settings,
+                                                               LinkEvents& events) {
   broker_.connect_times.push_back(now_);
   broker_.newer_protocol.push_back(settings.newer_protocol);
-  if (!broker_.fail_connect.empty()) {
-    reason = broker_.fail_connect;
-    return nullptr;
-  }
-  return std::make_unique<FakeLink>(broker_, events);
+  if (!broker_.fail_connect.empty()) return errors::in_words(broker_.fail_connect);
+  return std::unique_ptr<BrokerLink>(std::make_unique<FakeLink>(broker_, events));
 }
 
 unsigned Wait::wait(std::intptr_t socket, bool, bool wakeable, std::uint32_t timeout_ms) {

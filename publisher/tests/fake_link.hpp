@@ -77,11 +77,11 @@ class FakeLink final : public BrokerLink {
 
   std::intptr_t socket() const override { return 7; }
   bool wants_write() const override { return false; }
-  std::string read() override;
-  std::string write() override { return {}; }
-  std::string keep_alive() override { return {}; }
-  int publish(std::string_view topic, std::string_view payload, bool retain,
-              std::string& reason) override;
+  errors::Result<void> read() override;
+  errors::Result<void> write() override { return {}; }
+  errors::Result<void> keep_alive() override { return {}; }
+  errors::Result<int> publish(std::string_view topic, std::string_view payload,
+                              bool retain) override;
   void disconnect() override { ++broker_.disconnects; }
 
  private:
@@ -95,8 +95,8 @@ class FakeLink final : public BrokerLink {
 class Connector final : public BrokerConnector {
  public:
   Connector(Broker& broker, const Clock::time_point& now) : broker_(broker), now_(now) {}
-  std::unique_ptr<BrokerLink> connect(const LinkSettings& settings, LinkEvents& events,
-                                      std::string& reason) override;
+  errors::Result<std::unique_ptr<BrokerLink>> connect(const LinkSettings& settings,
+                                                      LinkEvents& events) override;
 
  private:
   Broker& broker_;

@@ -185,8 +185,7 @@ TEST(WriteReport, ATableThatCannotBeReplacedLeavesTheOldPageToo) {
 TEST(WriteWholeFile, ReplacesAnExistingFile) {
   report_test::ScratchDir dir;
   dir.write("page", "old");
-  std::uint32_t code = 0;
-  EXPECT_TRUE(report::write_whole_file(dir.file("page"), "new", code));
+  EXPECT_TRUE(report::write_whole_file(dir.file("page"), "new").ok());
   EXPECT_EQ(dir.read("page"), "new");
   EXPECT_EQ(dir.entries(), 1u);
 }

@@ -120,8 +120,8 @@ TEST_F(PosixPortTest, SecondOpenFailsInThisProcessAndTheFirstKeepsWorking) {
 
   // Another opener in this process, past the table, is kept out by the lock.
   OpenOutcome other = system_device_opener().open(kPort);
-  EXPECT_FALSE(other.status.ok);
-  EXPECT_EQ(other.status.error_code, kErrorInUse);
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(error_code_of(other.error()), kErrorInUse);
 
   ASSERT_TRUE(pty.send("k"));
   EXPECT_EQ(table.receive(kPort, buffer, 1, 1000), 1);
@@ -143,7 +143,7 @@ TEST_F(PosixPortTest, DeviceHeldByAnotherProcessIsInUse) {
     close(ready[0]);
     close(release[1]);
     OpenOutcome held = system_device_opener().open(kPort);
-    const char state = held.status.ok ? 'y' : 'n';
+    const char state = held.ok() ? 'y' : 'n';
     (void)!write(ready[1], &state, 1);
     char done;
     (void)!read(release[0], &done, 1);

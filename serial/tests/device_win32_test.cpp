@@ -240,9 +240,8 @@ class CountingOpener final : public DeviceOpener {
  public:
   OpenOutcome open(std::int32_t port) override {
     OpenOutcome outcome = system_device_opener().open(port);
-    if (outcome.device)
-      outcome.device = std::make_unique<Counting>(std::move(outcome.device), *this);
-    return outcome;
+    if (!outcome) return outcome;
+    return OpenOutcome(std::make_unique<Counting>(outcome.take(), *this));
   }
   int timeout_sets = 0, reads = 0;
 
@@ -251,24 +250,25 @@ class CountingOpener final : public DeviceOpener {
    public:
     Counting(std::unique_ptr<Device> real, CountingOpener& counts)
         : real_(std::move(real)), counts_(counts) {}
-    DeviceStatus fetch_line_state() override { return real_->fetch_line_state(); }
-    DeviceStatus apply_line_settings(const LineConfig& c) override {
+    DeviceResult fetch_line_state() override { return real_->fetch_line_state(); }
+    DeviceResult apply_line_settings(const LineConfig& c) override {
       return real_->apply_line_settings(c);
     }
-    DeviceStatus set_read_timeout(std::int64_t limit) override {
+    DeviceResult set_read_timeout(std::int64_t limit) override {
       ++counts_.timeout_sets;
       return real_->set_read_timeout(limit);
     }
-    DeviceStatus purge(bool input, bool output) override { return real_->purge(input, output); }
-    ReadOutcome read(std::span<std::uint8_t> buffer) override {
+    DeviceResult purge(bool input, bool output) override { return real_->purge(input, output); }
+    errors::Result<ReadOutcome> read(std::span<std::uint8_t> buffer) override {
       ++counts_.reads;
       return real_->read(buffer);
     }
-    ReadOutcome read_watching(std::span<std::uint8_t> buffer, WaitSource& source) override {
+    errors::Result<ReadOutcome> read_watching(std::span<std::uint8_t> buffer,
+                                              WaitSource& source) override {
       ++counts_.reads;
       return real_->read_watching(buffer, source);
     }
-    DeviceStatus close() override { return real_->close(); }
+    DeviceResult close() override { return real_->close(); }
 
    private:
     std::unique_ptr<Device> real_;

@@ -17,7 +17,7 @@ namespace serial::testing {
 struct FakeDeviceState {
   // What the device does.
   std::deque<std::uint8_t> incoming;
-  std::optional<DeviceStatus> fail_fetch, fail_apply, fail_timeout, fail_purge, fail_read,
+  std::optional<errors::SystemError> fail_fetch, fail_apply, fail_timeout, fail_purge, fail_read,
       fail_close;
   std::size_t most_per_read = SIZE_MAX;  // 1: a device read one byte at a time
   bool lose_bytes = false;               // the next read that brings bytes reports a loss
@@ -39,7 +39,7 @@ class FakeOpener final : public DeviceOpener {
   // The state behind every device opened for port (the same across reopens).
   FakeDeviceState& device(std::int32_t port);
 
-  std::optional<DeviceStatus> fail_open;
+  std::optional<errors::SystemError> fail_open;
   std::vector<std::int32_t> opened;  // port numbers, in order of the calls
 
  private:

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "device_failures.hpp"
 #include "fake_device.hpp"
 #include "serial/error_codes.hpp"
 
 namespace serial {
 namespace {
 
+using testing::device_failures;
 using testing::FakeOpener;
 
 class PortTableTest : public ::testing::Test {
@@ -24,6 +26,10 @@ class PortTableTest : public ::testing::Test {
     ASSERT_NE(table.entry(port), nullptr);
     EXPECT_EQ(table.entry(port)->error_code, code);
     EXPECT_EQ(table.entry(port)->system_error_code, system_code);
+  }
+  // The codes a failure the device gave leaves in the entry.
+  void expect_failure(std::int32_t port, std::int32_t code, const errors::SystemError& failure) {
+    expect_codes(port, code, failure.code);
   }
 
   FakeOpener opener;
@@ -70,9 +76,9 @@ TEST_F(PortTableTest, OpenReachesTheDeviceOfThatNumber) {
 }
 
 TEST_F(PortTableTest, FailedOpenIsRecordedAndLeavesThePortClosed) {
-  opener.fail_open = DeviceStatus::failure(kErrorNoDevice, 2);
+  opener.fail_open = device_failures().missing;
   EXPECT_FALSE(table.open(5));
-  expect_codes(5, 12, 2);
+  expect_failure(5, 12, device_failures().missing);
   EXPECT_FALSE(table.entry(5)->open);
   EXPECT_EQ(table.entry(5)->handle, nullptr);
 
@@ -190,27 +196,27 @@ TEST_F(PortTableTest, InitStopsAtTheFirstFailedSystemCall) {
   device.incoming = {'a'};
   ASSERT_EQ(table.receive(1, buffer, 1, 1000), 1);
 
-  device.fail_fetch = DeviceStatus::failure(kErrorOther, 1);
+  device.fail_fetch = device_failures().other;
   EXPECT_FALSE(table.init(1, 9600, "X", 8, 1));  // fetching comes before the value check
-  expect_codes(1, kErrorOther, 1);
+  expect_failure(1, kErrorOther, device_failures().other);
   EXPECT_EQ(device.applies, 0);
   device.fail_fetch.reset();
 
-  device.fail_apply = DeviceStatus::failure(kErrorOther, 87);
+  device.fail_apply = device_failures().other_too;
   EXPECT_FALSE(table.init(1, 9600, "N", 8, 1));
-  expect_codes(1, kErrorOther, 87);
+  expect_failure(1, kErrorOther, device_failures().other_too);
   EXPECT_EQ(device.timeout_sets, 1);
   device.fail_apply.reset();
 
-  device.fail_timeout = DeviceStatus::failure(kErrorInUse, 5);
+  device.fail_timeout = device_failures().busy;
   EXPECT_FALSE(table.init(1, 9600, "N", 8, 1));
-  expect_codes(1, kErrorInUse, 5);
+  expect_failure(1, kErrorInUse, device_failures().busy);
   EXPECT_TRUE(device.applied);  // the new line settings stay in force
   EXPECT_EQ(table.entry(1)->read_limit_in_effect, 1000);
   EXPECT_FALSE(table.entry(1)->initialised_with);
 
   // A system call that failed without a reason fails the operation with code 0.
-  device.fail_timeout = DeviceStatus::failure(0, 0);
+  device.fail_timeout = errors::SystemError{};
   EXPECT_FALSE(table.init(1, 9600, "N", 8, 1));
   expect_codes(1, 0, 0);
 }
@@ -236,9 +242,9 @@ TEST_F(PortTableTest, FlushPurgesTheChosenBuffers) {
   }
   EXPECT_EQ(device.purges, purges);  // nothing discarded
 
-  device.fail_purge = DeviceStatus::failure(kErrorOther, 6);
+  device.fail_purge = device_failures().other;
   EXPECT_FALSE(table.flush(1));
-  expect_codes(1, kErrorOther, 6);
+  expect_failure(1, kErrorOther, device_failures().other);
 }
 
 TEST_F(PortTableTest, ReceiveHandsOutCountOrTheWholeBuffer) {
@@ -364,12 +370,12 @@ TEST_F(PortTableTest, CloseDropsWhatIsHeldAndAReadFailureComesAfterIt) {
   device.incoming = {'1', '2', '3'};
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
   // The bytes read before the device failed are still handed out, then the failure.
-  device.fail_read = DeviceStatus::failure(kErrorOther, 5);
+  device.fail_read = device_failures().other;
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
   EXPECT_EQ(buffer[0], '2');
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), 1);
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);
-  expect_codes(1, kErrorOther, 5);
+  expect_failure(1, kErrorOther, device_failures().other);
   device.fail_read.reset();
 
   device.incoming = {'4', '5'};
@@ -417,9 +423,9 @@ TEST_F(PortTableTest, ReceiveThatGetsNothingOrFailsLeavesTheBufferAlone) {
   expect_codes(1, kErrorTimeout, 0);
 
   opener.device(1).incoming = {'a'};
-  opener.device(1).fail_read = DeviceStatus::failure(kErrorOther, 5);
+  opener.device(1).fail_read = device_failures().other;
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);
-  expect_codes(1, kErrorOther, 5);
+  expect_failure(1, kErrorOther, device_failures().other);
   EXPECT_EQ(buffer[0], '7');
 }
 
@@ -445,9 +451,9 @@ TEST_F(PortTableTest, FailedTimeOutCallSkipsTheReadAndIsTriedAgain) {
   open_port(1);
   auto& device = opener.device(1);
   device.incoming = {'a'};
-  device.fail_timeout = DeviceStatus::failure(kErrorTimeout, 1460);
+  device.fail_timeout = device_failures().timed_out;
   EXPECT_EQ(table.receive(1, buffer, 1, 1000), -1);
-  expect_codes(1, kErrorTimeout, 1460);
+  expect_failure(1, kErrorTimeout, device_failures().timed_out);
   EXPECT_EQ(device.reads, 0);
   EXPECT_EQ(table.entry(1)->read_limit_in_effect, 0);
 
@@ -462,9 +468,9 @@ TEST_F(PortTableTest, CloseLeavesThePortClosedEvenWhenTheSystemFails) {
   expect_codes(1, kErrorNotOpen, 0);
 
   open_port(1);
-  opener.device(1).fail_close = DeviceStatus::failure(kErrorOther, 6);
+  opener.device(1).fail_close = device_failures().other;
   EXPECT_FALSE(table.close(1));
-  expect_codes(1, kErrorOther, 6);
+  expect_failure(1, kErrorOther, device_failures().other);
   EXPECT_FALSE(table.entry(1)->open);
   EXPECT_EQ(table.entry(1)->handle, nullptr);
 }
