@@ -392,6 +392,14 @@ class Instrument:
         self.device = None
         self.port = None
 
+    @classmethod
+    def for_test(cls, test, *options, stdin=False):
+        """One started for test and stopped when it is done, also when it fails."""
+        sim = cls(*options, stdin=stdin)
+        sim.start()
+        test.addCleanup(sim.stop)
+        return sim
+
     def __enter__(self):
         self.start()
         return self

@@ -60,10 +60,7 @@ class MqttTestCase(ProgramTestCase):
         return consumer
 
     def instrument(self, *options):
-        sim = Instrument("--wait-open", "--hold-ms", "-1", *options, "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, "--wait-open", "--hold-ms", "-1", *options, "--log", self.sent)
 
     def logger(self, sim, url, *extra, renew=True, before=""):
         # A tall screen: the connection's notices stay in view a few seconds

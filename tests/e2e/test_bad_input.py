@@ -28,10 +28,7 @@ class BadInputTest(ProgramTestCase):
         return run
 
     def instrument(self, *options):
-        sim = Instrument(*options, "--wait-open", "--hold-ms", "-1", "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, *options, "--wait-open", "--hold-ms", "-1", "--log", self.sent)
 
     def send_bytes(self, run, data):
         """Raw bytes into the pane, as a terminal would pass them on."""

@@ -59,10 +59,7 @@ class EndsTest(ProgramTestCase):
         return os.path.join(self.work, name)
 
     def instrument(self, *options):
-        sim = Instrument(*options, "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, *options, "--log", self.sent)
 
     def acquiring(self, count, rate="20", stderr=None):
         """The program acquiring from a simulator that sends `count` lines and
@@ -268,9 +265,7 @@ class EndsTest(ProgramTestCase):
         for name, end, status in ends:
             with self.subTest(end=name):
                 self.setUp()
-                sim = Instrument("--stdin", "--wait-open", "--hold-ms", "-1", stdin=True)
-                sim.start()
-                self.addCleanup(sim.stop)
+                sim = Instrument.for_test(self, "--stdin", "--wait-open", "--hold-ms", "-1", stdin=True)
                 run = ProgramRun(self.work, self.wine)
                 self.addCleanup(run.term.kill)
                 run.start(device=sim.device)

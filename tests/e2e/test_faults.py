@@ -46,10 +46,7 @@ class FaultTest(ProgramTestCase):
         return run
 
     def instrument(self, *options):
-        sim = Instrument(*options, "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, *options, "--log", self.sent)
 
     def seen(self, run, text, timeout=20):
         return run.seen(text, timeout)
@@ -245,9 +242,7 @@ class FaultTest(ProgramTestCase):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             for moment in ("question", "acquisition"):
                 with self.subTest(signal=sig.name, moment=moment):
-                    sim = Instrument("--count", "0", "--rate", "20", "--wait-open")
-                    sim.start()
-                    self.addCleanup(sim.stop)
+                    sim = Instrument.for_test(self, "--count", "0", "--rate", "20", "--wait-open")
                     run = ProgramRun(self.work)
                     try:
                         before = self.path("stty-before")

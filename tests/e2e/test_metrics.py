@@ -96,9 +96,7 @@ class MetricsTest(MetricsCase):
         os.makedirs(folder)
         metrics = os.path.join(folder, "crea_log.prom")
         url = self.start_node_exporter(folder)
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
 
         with ProgramRun(self.work, wine=self.wine) as run:
             # Under the shipped unit's umask, which alone would leave the file 0640.
@@ -205,9 +203,7 @@ class HeadlessMetricsTest(MetricsCase):
         for up in (self.scratch, self.work, self.folder):  # the folder's way open to the collector
             os.chmod(up, 0o755)
         url = self.start_node_exporter(self.folder, user)
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         # The shipped unit's umask, which alone would leave the file 0640.
         before = os.umask(0o027)
         try:
@@ -224,9 +220,7 @@ class HeadlessMetricsTest(MetricsCase):
     def test_a_stopped_station_an_odd_device_path_and_a_second_writer(self):
         skip_unless("prometheus-node-exporter")
         url = self.start_node_exporter(self.folder)
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         # A device path whose bytes are not UTF-8: the collector must still
         # take the file (an invalid label value would void all of it).
         odd = os.path.join(os.fsencode(self.work), b"tty-\xff\xfe")
@@ -257,9 +251,7 @@ class HeadlessMetricsTest(MetricsCase):
                          len(readings(read_bytes(os.path.join(self.work, "air-voltage.log")))))
 
     def test_a_medium_that_hangs_does_not_hold_up_the_end(self):
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         proc = self.start_headless(sim.device)
         self.counted(3)
         # A FIFO where the next temporary file goes: opening it for writing

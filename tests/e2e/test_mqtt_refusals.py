@@ -63,10 +63,8 @@ class MqttRefusalTest(MqttTestCase):
         first.seen("MQTT: connesso a")
         other_dir = os.path.join(self.work, "other")
         os.makedirs(other_dir)
-        other_sim = Instrument("--wait-open", "--hold-ms", "-1", "--rate", "2",
-                               "--log", os.path.join(other_dir, "sent"))
-        other_sim.start()
-        self.addCleanup(other_sim.stop)
+        other_sim = Instrument.for_test(self, "--wait-open", "--hold-ms", "-1", "--rate", "2",
+                                        "--log", os.path.join(other_dir, "sent"))
         second = ProgramRun(other_dir, self.wine, height=120)
         self.addCleanup(second.term.kill)
         second.start(other_sim.port, args=["--port", "1", "--renew", "--mqtt", self.url(broker),

@@ -165,9 +165,7 @@ class NewcomerTest(unittest.TestCase):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.end, watcher)
 
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         password = os.path.join(self.tmp, "mqtt-password")
         with open(password, "w") as f:
             f.write("pw-st07\n")

@@ -45,10 +45,7 @@ class NoScreenTest(unittest.TestCase):
         self.sent = os.path.join(self.work, "sent.txt")
 
     def instrument(self, *options):
-        sim = Instrument("--log", self.sent, "--wait-open", "--hold-ms", "-1", *options)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, "--log", self.sent, "--wait-open", "--hold-ms", "-1", *options)
 
     def start(self, *args, prefix=()):
         """The program with --no-screen and args, as a service: its own

@@ -62,10 +62,7 @@ class OptionsTest(ProgramTestCase):
         return result.stdout
 
     def instrument(self, *options):
-        sim = Instrument("--rate", "10", "--wait-open", *options)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, "--rate", "10", "--wait-open", *options)
 
     def given_answers_shown(self, run, port, choice):
         """Waits until the screen shows both questions with their answers on

@@ -23,10 +23,7 @@ class PortListTest(ProgramTestCase):
         super().setUp()
 
     def instrument(self):
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
 
     def list_ports(self, env, prefix=()):
         result = subprocess.run(

@@ -76,10 +76,7 @@ class SimulatorTest(unittest.TestCase):
         self.addCleanup(subprocess.run, ["rm", "-rf", self.work])
 
     def start(self, *options, stdin=False):
-        sim = harness.Instrument(*options, stdin=stdin)
-        sim.start()
-        self.addCleanup(sim.stop)
-        return sim
+        return harness.Instrument.for_test(self, *options, stdin=stdin)
 
     def open(self, path, flush=True):
         port = PortEnd(path, flush)

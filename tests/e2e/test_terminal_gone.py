@@ -42,10 +42,8 @@ class TerminalGoneTest(ProgramTestCase):
     def acquiring(self, count, rate):
         """The program acquiring from a simulator that sends `count` lines (0:
         for ever) and then keeps the line open and silent."""
-        sim = Instrument("--count", str(count), "--rate", rate, "--wait-open", "--hold-ms", "-1",
-                         "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--count", str(count), "--rate", rate, "--wait-open",
+                                  "--hold-ms", "-1", "--log", self.sent)
         run = ProgramRun(self.work, self.wine)
         self.addCleanup(run.term.kill)
         run.start(device=sim.device)
@@ -178,10 +176,8 @@ class TerminalGoneTest(ProgramTestCase):
                 self.stopped_and_continued(stop)
 
     def stopped_and_continued(self, stop):
-        sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1",
-                         "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
+                                  "--hold-ms", "-1", "--log", self.sent)
         run = ProgramRun(self.work, self.wine)
         self.addCleanup(run.term.kill)
         run.term.start(["bash", "--norc", "--noprofile", "-i"], cwd=self.work,
@@ -224,10 +220,8 @@ class TerminalGoneTest(ProgramTestCase):
         run.term.kill()
 
     def test_closed_standard_streams_never_lead_to_the_port(self):
-        sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1",
-                         "--log", self.sent)
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
+                                  "--hold-ms", "-1", "--log", self.sent)
         run = ProgramRun(self.work, self.wine)
         self.addCleanup(run.term.kill)
         prog = shlex.join(program_command("--port", sim.device, "--renew"))
@@ -246,9 +240,8 @@ class TerminalGoneTest(ProgramTestCase):
         for fault in (signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(fault=fault.name):
                 self.setUp()
-                sim = Instrument("--count", "0", "--rate", "10", "--wait-open", "--hold-ms", "-1")
-                sim.start()
-                self.addCleanup(sim.stop)
+                sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
+                                          "--hold-ms", "-1")
                 run = ProgramRun(self.work, self.wine)
                 self.addCleanup(run.term.kill)
                 before, after = (os.path.join(self.work, n) for n in ("before", "after"))

@@ -26,9 +26,7 @@ class TitleTest(ProgramTestCase):
         return out.decode("utf-8", "replace").strip()
 
     def test_the_title_follows_the_station_and_comes_back_at_the_end(self):
-        sim = Instrument("--rate", "10", "--values", "seq:1", "--wait-open")
-        sim.start()
-        self.addCleanup(sim.stop)
+        sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         with ProgramRun(self.work) as run:
             run.start(sim.device, port=PORT, args=("--port", str(PORT), "--keep"),
                       before=f"printf '\\033]2;{OLD_TITLE}\\007'; ")
