@@ -208,3 +208,10 @@ class ProgramTestCase(unittest.TestCase):
         self.work = tempfile.mkdtemp(dir=self.scratch)
         self.sent = os.path.join(self.work, "sent.txt")
         self.log = os.path.join(self.work, LOG_NAME)
+
+    def run_program(self, work=None, **kw):
+        """The program's run in work (else this test's folder), its terminal
+        killed when the test is done, also when it fails."""
+        run = ProgramRun(work or self.work, self.wine, **kw)
+        self.addCleanup(run.term.kill)
+        return run

@@ -6,7 +6,7 @@ import datetime
 import os
 import time
 
-from acquisition import ProgramRun, ProgramTestCase, read_bytes
+from acquisition import ProgramTestCase, read_bytes
 from harness import Instrument, platform, wait_until
 from mqtt_broker import Broker, Consumer
 
@@ -65,8 +65,7 @@ class MqttTestCase(ProgramTestCase):
     def logger(self, sim, url, *extra, renew=True, before=""):
         # A tall screen: the connection's notices stay in view a few seconds
         # among the records (under Wine a line that scrolled off is gone).
-        run = ProgramRun(self.work, self.wine, height=120)
-        self.addCleanup(run.term.kill)
+        run = self.run_program(height=120)
         zone = "" if WIN32 else f"export TZ='{ZONE}'; "
         args = ["--port", "1", "--renew" if renew else "--keep", "--mqtt", url,
                 "--station", STATION, *extra]

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from acquisition import (
-    LOG_PROMPT, PORT_PROMPT, ProgramRun, ProgramTestCase, bad_lines, port_unavailable,
+    LOG_PROMPT, PORT_PROMPT, ProgramTestCase, bad_lines, port_unavailable,
     read_bytes, readings, sent_readings, vm_kib,
 )
 from harness import Instrument, platform, wait_until
@@ -21,11 +21,6 @@ OLD_LOG = b"2020-02-12 14:26:06 , 123.00\r\n"
 
 class BadInputTest(ProgramTestCase):
     scratch_prefix = "crea-bad-input-"
-
-    def run_program(self):
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
-        return run
 
     def instrument(self, *options):
         return Instrument.for_test(self, *options, "--wait-open", "--hold-ms", "-1", "--log", self.sent)

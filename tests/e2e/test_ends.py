@@ -22,7 +22,7 @@ import time
 import unittest
 
 from acquisition import (
-    CANNOT_WRITE, RESTORED, ProgramRun, ProgramTestCase, bad_lines, read_bytes, readings,
+    CANNOT_WRITE, RESTORED, ProgramTestCase, bad_lines, read_bytes, readings,
     sent_readings,
 )
 from harness import Instrument, platform, program_command, wait_until
@@ -65,8 +65,7 @@ class EndsTest(ProgramTestCase):
         """The program acquiring from a simulator that sends `count` lines and
         then keeps the line open and silent."""
         sim = self.instrument("--count", str(count), "--rate", rate, "--wait-open", "--hold-ms", "-1")
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         run.start(device=sim.device, stderr=stderr)
         run.answer_both("1", "1")
         return run
@@ -156,8 +155,7 @@ class EndsTest(ProgramTestCase):
         # by hand): its Ctrl+C ends it as one with a screen, not by the
         # platform's default, which would lose the kept records.
         sim = self.instrument("--count", "30", "--rate", "20", "--wait-open", "--hold-ms", "-1")
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         run.start(device=sim.device, port=2, args=("--no-screen", "--port", "2", "--renew"),
                   wait_prompt=False)
         moved = self.block_log(run)
@@ -197,8 +195,7 @@ class EndsTest(ProgramTestCase):
         where = self.path("run")
         os.mkdir(where)
         sim = self.instrument("--count", "20", "--rate", "40", "--wait-open", "--hold-ms", "-1")
-        run = ProgramRun(where, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program(where)
         run.start(device=sim.device, stderr=stderr, before="export TMPDIR=/nonexistent-crea; ")
         run.answer_both("1", "1")
         run.wait_readings(5)
@@ -232,8 +229,7 @@ class EndsTest(ProgramTestCase):
     @posix_only
     def test_a_closed_error_stream_reader_does_not_kill_it_nor_leave_the_terminal_raw(self):
         sim = self.instrument("--count", "0", "--rate", "10", "--wait-open")
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         before, status = self.path("stty-before"), self.path("status")
         prog = shlex.join(program_command())
         inner = (f"stty -g > {shlex.quote(before)}; "
@@ -266,8 +262,7 @@ class EndsTest(ProgramTestCase):
             with self.subTest(end=name):
                 self.setUp()
                 sim = Instrument.for_test(self, "--stdin", "--wait-open", "--hold-ms", "-1", stdin=True)
-                run = ProgramRun(self.work, self.wine)
-                self.addCleanup(run.term.kill)
+                run = self.run_program()
                 run.start(device=sim.device)
                 run.answer_both("1", "1")
                 sim.send("14\n")

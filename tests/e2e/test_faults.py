@@ -40,11 +40,6 @@ class FaultTest(ProgramTestCase):
     def path(self, name):
         return os.path.join(self.work, name)
 
-    def run_program(self, **kw):
-        run = ProgramRun(self.work, self.wine, **kw)
-        self.addCleanup(run.term.kill)
-        return run
-
     def instrument(self, *options):
         return Instrument.for_test(self, *options, "--log", self.sent)
 

@@ -12,7 +12,7 @@ import signal
 import subprocess
 import unittest
 
-from acquisition import CANNOT_WRITE, ProgramRun, bad_lines, read_bytes, readings, sent_readings
+from acquisition import CANNOT_WRITE, bad_lines, read_bytes, readings, sent_readings
 from harness import platform, program_command, wait_until
 from mqtt_case import PREFIX, MqttTestCase
 
@@ -37,8 +37,7 @@ class FolderNamesTest(MqttTestCase):
         consumer = self.consumer(broker)
         err = os.path.join(folder, "avvisi.txt")
         metrics = os.path.join(folder, "stato.prom")
-        run = ProgramRun(folder, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program(folder)
         args = ("--no-screen", "--port", "2", "--renew", "--mqtt", self.url(broker),
                 "--station", "s1", "--metrics", shown_path(metrics))
         run.start(device=sim.device, port=2, args=args, stderr=err, wait_prompt=False)

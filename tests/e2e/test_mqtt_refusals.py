@@ -11,7 +11,7 @@ import re
 import time
 import unittest
 
-from acquisition import ProgramRun, read_bytes
+from acquisition import read_bytes
 from harness import Instrument
 from mqtt_case import PREFIX, STATION, WIN32, MqttTestCase
 
@@ -65,8 +65,7 @@ class MqttRefusalTest(MqttTestCase):
         os.makedirs(other_dir)
         other_sim = Instrument.for_test(self, "--wait-open", "--hold-ms", "-1", "--rate", "2",
                                         "--log", os.path.join(other_dir, "sent"))
-        second = ProgramRun(other_dir, self.wine, height=120)
-        self.addCleanup(second.term.kill)
+        second = self.run_program(other_dir, height=120)
         second.start(other_sim.port, args=["--port", "1", "--renew", "--mqtt", self.url(broker),
                                            "--station", STATION])
         # The broker closes the older connection without a word: "connessione persa".

@@ -16,7 +16,7 @@ import time
 import unittest
 
 from acquisition import (
-    CANNOT_WRITE, ProgramRun, ProgramTestCase, bad_lines, port_released, read_bytes, readings,
+    CANNOT_WRITE, ProgramTestCase, bad_lines, port_released, read_bytes, readings,
     sent_readings,
 )
 from harness import Instrument, platform, program_command, skip_unless, wait_until
@@ -44,8 +44,7 @@ class TerminalGoneTest(ProgramTestCase):
         for ever) and then keeps the line open and silent."""
         sim = Instrument.for_test(self, "--count", str(count), "--rate", rate, "--wait-open",
                                   "--hold-ms", "-1", "--log", self.sent)
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         run.start(device=sim.device)
         run.answer_both("1", "1")
         return sim, run
@@ -178,8 +177,7 @@ class TerminalGoneTest(ProgramTestCase):
     def stopped_and_continued(self, stop):
         sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
                                   "--hold-ms", "-1", "--log", self.sent)
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         run.term.start(["bash", "--norc", "--noprofile", "-i"], cwd=self.work,
                        env={"PS1": "pronto$ ", "HISTFILE": "/dev/null"})
         run.term.wait_for("pronto$")
@@ -222,8 +220,7 @@ class TerminalGoneTest(ProgramTestCase):
     def test_closed_standard_streams_never_lead_to_the_port(self):
         sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
                                   "--hold-ms", "-1", "--log", self.sent)
-        run = ProgramRun(self.work, self.wine)
-        self.addCleanup(run.term.kill)
+        run = self.run_program()
         prog = shlex.join(program_command("--port", sim.device, "--renew"))
         run.term.start(["sh", "-c", f"echo $$ > pid; exec {prog} 0<&- 1>&- 2>&-"], cwd=self.work)
         run.wait_readings(3)
@@ -242,8 +239,7 @@ class TerminalGoneTest(ProgramTestCase):
                 self.setUp()
                 sim = Instrument.for_test(self, "--count", "0", "--rate", "10", "--wait-open",
                                           "--hold-ms", "-1")
-                run = ProgramRun(self.work, self.wine)
-                self.addCleanup(run.term.kill)
+                run = self.run_program()
                 before, after = (os.path.join(self.work, n) for n in ("before", "after"))
                 prog = shlex.join(program_command("--port", sim.device, "--renew"))
                 run.term.start(["sh", "-c", f"stty -g > {before}; sh -c 'echo $$ > pid; exec {prog}';"
