@@ -91,6 +91,18 @@ def wait_until(predicate, timeout, what="condition"):
         time.sleep(POLL_S)
 
 
+def end_process(proc, timeout=10.0):
+    """Ends proc if it still runs: SIGTERM, then SIGKILL when it has not ended
+    within timeout seconds; it is waited for either way."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout=timeout)
+
+
 def _as_shell(command):
     return command if isinstance(command, str) else shlex.join(str(c) for c in command)
 
@@ -447,13 +459,7 @@ class Instrument:
         """Ends it (SIGTERM, then SIGKILL) and returns its exit status."""
         if self.proc is None:
             return None
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=timeout)
+        end_process(self.proc, timeout)
         for f in (self.proc.stdin, self.proc.stdout):
             if f:
                 f.close()

@@ -7,12 +7,11 @@ is bounded and everything started is ended."""
 import json
 import os
 import pwd
-import signal
 import socket
 import subprocess
 import time
 
-from harness import skip_unless, wait_until
+from harness import end_process, skip_unless, wait_until
 
 TOOLS = ("mosquitto", "mosquitto_sub", "mosquitto_passwd")
 
@@ -114,13 +113,7 @@ class Broker:
     def stop(self):
         if self.proc is None:
             return
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
+        end_process(self.proc)
         self.proc = None
 
 
@@ -168,13 +161,8 @@ class Consumer:
         wait_until(subscribed, 20, "the consumer subscribed")
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=5)
+        if self.proc:
+            end_process(self.proc, 5)
         self.proc = None
 
     def messages(self):

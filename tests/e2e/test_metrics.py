@@ -17,7 +17,7 @@ import urllib.request
 import uuid
 
 from acquisition import ProgramRun, ProgramTestCase, read_bytes, readings
-from harness import Instrument, platform, program, skip_unless, wait_until
+from harness import Instrument, end_process, platform, program, skip_unless, wait_until
 
 WIN32 = platform() == "win32"
 PORT = 5
@@ -63,15 +63,7 @@ class MetricsCase(ProgramTestCase):
              "--collector.disable-defaults", "--collector.textfile",
              f"--collector.textfile.directory={directory}"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def stop():
-            exporter.terminate()
-            try:
-                exporter.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                exporter.kill()
-                exporter.wait(timeout=10)
-        self.addCleanup(stop)
+        self.addCleanup(end_process, exporter)
         return f"http://127.0.0.1:{port}/metrics"
 
     def scrape(self, url):

@@ -19,7 +19,7 @@ import unittest
 import urllib.request
 import uuid
 
-from harness import Instrument, platform, skip_unless, source_dir, wait_until
+from harness import Instrument, end_process, platform, skip_unless, source_dir, wait_until
 from mqtt_broker import Broker, free_port
 
 SOURCE = source_dir()
@@ -148,7 +148,7 @@ class NewcomerTest(unittest.TestCase):
              "--collector.disable-defaults", "--collector.textfile",
              f"--collector.textfile.directory={folder}"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.end, exporter)
+        self.addCleanup(end_process, exporter)
 
         broker = Broker(os.path.join(self.tmp, "broker"), users={"st07": "pw-st07", "centro": "pw-c"})
         broker.start()
@@ -163,7 +163,7 @@ class NewcomerTest(unittest.TestCase):
                  .replace("PASSWORD", "pw-c") + " -C 1 -W 60")
         watcher = subprocess.Popen(["bash", "-c", watch], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(self.end, watcher)
+        self.addCleanup(end_process, watcher)
 
         sim = Instrument.for_test(self, "--rate", "10", "--values", "seq:1", "--wait-open")
         password = os.path.join(self.tmp, "mqtt-password")
@@ -180,7 +180,7 @@ class NewcomerTest(unittest.TestCase):
              "--mqtt", f"mqtt://st07@127.0.0.1:{broker.port}/agenzia", "--station", "monte-1",
              "--mqtt-password-file", password],
             cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
-        self.addCleanup(self.end, station)
+        self.addCleanup(end_process, station)
 
         out, err = watcher.communicate(timeout=90)
         self.assertEqual(watcher.returncode, 0, err)
@@ -206,16 +206,6 @@ class NewcomerTest(unittest.TestCase):
         self.assertIn('crea_log_up{station="monte-1",', last)
         self.assertRegex(last, r'(?m)^crea_log_up\{[^}]*\} 0$')
         self.assertRegex(last, r'(?m)^crea_log_publisher_connected\{[^}]*\} 0$')
-
-    @staticmethod
-    def end(proc):
-        if proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait(timeout=10)
 
 
 if __name__ == "__main__":

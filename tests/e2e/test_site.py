@@ -18,7 +18,7 @@ import urllib.parse
 import urllib.request
 
 from acquisition import read_bytes
-from harness import skip_unless, source_dir, wait_until
+from harness import end_process, skip_unless, source_dir, wait_until
 from mqtt_broker import Broker, Consumer, free_port
 from mqtt_case import STATION, WIN32, MqttTestCase, log_records
 
@@ -245,13 +245,7 @@ class VictoriaMetrics:
         return wait_until(exported, 30, f"{at_least} samples of {name} in the store")
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(timeout=10)
+        end_process(self.proc)
 
 
 if __name__ == "__main__":
