@@ -97,6 +97,15 @@ def port_released(device):
         os.close(fd)
 
 
+def alive(pid):
+    """True while the process runs (a zombie waiting for its reaper does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
+
+
 def vm_kib(pid, field):
     """VmHWM, VmRSS... of a live process, in KiB (None when it is gone)."""
     try:

@@ -16,7 +16,7 @@ import time
 import unittest
 
 from acquisition import (
-    CANNOT_WRITE, ProgramTestCase, bad_lines, port_released, read_bytes, readings,
+    CANNOT_WRITE, ProgramTestCase, alive, bad_lines, port_released, read_bytes, readings,
     sent_readings,
 )
 from harness import Instrument, platform, program_command, skip_unless, wait_until
@@ -24,15 +24,6 @@ from harness import Instrument, platform, program_command, skip_unless, wait_unt
 RESCUE_GLOB = "air-voltage-non-scritti-*.log"
 # A record as the screen shows it; the simulator sends 1, 2, 3...
 SHOWN = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d , (\d+)\.00 {8}\.{5} <ESC> Per uscire")
-
-
-def alive(pid):
-    """True while the process runs (a zombie waiting for its reaper does not)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] not in ("Z", "X")
-    except OSError:
-        return False
 
 
 @unittest.skipIf(platform() == "win32", "skipped: POSIX terminals")
