@@ -12,7 +12,7 @@ import shlex
 import tempfile
 import unittest
 
-from harness import Terminal, Wine, class_folder, platform, program, program_command, skip_unless, skip_unless_file, wait_until
+from harness import Instrument, Terminal, Wine, class_folder, platform, program, program_command, skip_unless, skip_unless_file, wait_until
 
 PORT_PROMPT = "Inserire il numero della porta seriale: "
 LOG_PROMPT = "Inserire 0 per accodare al vecchio Log, 1 per crearne uno nuovo: "
@@ -224,3 +224,15 @@ class ProgramTestCase(unittest.TestCase):
         run = ProgramRun(work or self.work, self.wine, **kw)
         self.addCleanup(run.term.kill)
         return run
+
+    def start_acquiring(self, count, rate="20", **start):
+        """The program acquiring, both questions answered, from a simulator
+        that sends `count` lines (0: for ever) at `rate` a second, noting them
+        in self.sent, and then keeps the line open and silent. start: more of
+        ProgramRun.start's options. Returns the simulator and the run."""
+        sim = Instrument.for_test(self, "--count", str(count), "--rate", rate, "--wait-open",
+                                  "--hold-ms", "-1", "--log", self.sent)
+        run = self.run_program()
+        run.start(device=sim.device, **start)
+        run.answer_both("1", "1")
+        return sim, run

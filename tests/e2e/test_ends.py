@@ -61,15 +61,6 @@ class EndsTest(ProgramTestCase):
     def instrument(self, *options):
         return Instrument.for_test(self, *options, "--log", self.sent)
 
-    def acquiring(self, count, rate="20", stderr=None):
-        """The program acquiring from a simulator that sends `count` lines and
-        then keeps the line open and silent."""
-        sim = self.instrument("--count", str(count), "--rate", rate, "--wait-open", "--hold-ms", "-1")
-        run = self.run_program()
-        run.start(device=sim.device, stderr=stderr)
-        run.answer_both("1", "1")
-        return run
-
     def block_log(self, run):
         """A directory in the log's place, once some records are written;
         returns the file the records so far were moved to."""
@@ -95,7 +86,7 @@ class EndsTest(ProgramTestCase):
     # ------------------------------------------------------------------ tests
 
     def test_a_silent_line_does_not_hold_kept_records(self):
-        run = self.acquiring(30)
+        _, run = self.start_acquiring(30)
         moved = self.block_log(run)
         sent = self.sent_lines(30)
         time.sleep(1.5)  # the line is silent from here on
@@ -108,7 +99,7 @@ class EndsTest(ProgramTestCase):
 
     def test_esc_with_records_unwritten_asks_again_then_rescues_them(self):
         stderr = self.path("stderr")
-        run = self.acquiring(40, stderr=stderr)
+        _, run = self.start_acquiring(40, stderr=stderr)
         moved = self.block_log(run)
         sent = self.sent_lines(40)
         run.term.send_keys("Escape")
@@ -138,7 +129,7 @@ class EndsTest(ProgramTestCase):
         # which ends the program as a closed window does: nobody is there to
         # answer a hold. Sent to the program alone: the tty's Ctrl+C would end
         # the pane's shell too.
-        run = self.acquiring(30)
+        _, run = self.start_acquiring(30)
         moved = self.block_log(run)
         sent = self.sent_lines(30)
         self.seen(run, f" , {sent[-1]}        ")  # the last line is a record
@@ -175,7 +166,7 @@ class EndsTest(ProgramTestCase):
         for name, end, status in ends:
             with self.subTest(end=name):
                 self.setUp()
-                run = self.acquiring(30, rate="50")
+                _, run = self.start_acquiring(30, rate="50")
                 moved = self.block_log(run)
                 sent = self.sent_lines(30)
                 self.seen(run, f" , {sent[-1]}        ")  # the last line is a record
@@ -302,7 +293,7 @@ class EndsTest(ProgramTestCase):
             pass
 
     def test_after_the_end_the_cursor_starts_a_fresh_line(self):
-        run = self.acquiring(3)
+        _, run = self.start_acquiring(3)
         run.wait_readings(3)
         rows = run.term.wait_for(lambda rows: sum("Per uscire" in r for r in rows) == 3)
         last = max(i for i, r in enumerate(rows) if "Per uscire" in r)

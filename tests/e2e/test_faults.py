@@ -93,10 +93,7 @@ class FaultTest(ProgramTestCase):
         self.assertEqual(run.esc(), 0)
 
     def test_log_deleted_then_moved_away_during_acquisition(self):
-        sim = self.instrument("--count", "80", "--rate", "20", "--wait-open", "--hold-ms", "-1")
-        run = self.run_program()
-        run.start(device=sim.device)
-        run.answer_both("1", "1")
+        _, run = self.start_acquiring(80)
         run.wait_readings(10)
         # Deleted: the old content stays reachable under a second name only,
         # so that the check can still count it.
@@ -112,10 +109,7 @@ class FaultTest(ProgramTestCase):
         self.assertEqual(run.esc(), 0)
 
     def test_a_directory_in_the_way_for_a_while(self):
-        sim = self.instrument("--count", "90", "--rate", "20", "--wait-open", "--hold-ms", "-1")
-        run = self.run_program()
-        run.start(device=sim.device)
-        run.answer_both("1", "1")
+        _, run = self.start_acquiring(90)
         run.wait_readings(10)
         parts = self.put_directory_in_place_of_the_log()
         self.seen(run, CANNOT_WRITE)
@@ -154,11 +148,8 @@ class FaultTest(ProgramTestCase):
     @posix_only
     def test_medium_full_then_space_back(self):
         limit = 1000
-        sim = self.instrument("--count", "80", "--rate", "20", "--wait-open", "--hold-ms", "-1")
-        run = self.run_program()
         # A soft limit only, so that it can be raised again from outside.
-        run.start(device=sim.device, prefix=["prlimit", f"--fsize={limit}:unlimited"])
-        run.answer_both("1", "1")
+        _, run = self.start_acquiring(80, prefix=["prlimit", f"--fsize={limit}:unlimited"])
         self.seen(run, CANNOT_WRITE)
         time.sleep(0.5)
         data = run.log_bytes()
@@ -174,10 +165,7 @@ class FaultTest(ProgramTestCase):
                             "(pwrite), so under Wine another writer can overwrite a record; on "
                             "Windows the file system keeps FILE_APPEND_DATA whole")
     def test_another_program_appends_at_the_same_time(self):
-        sim = self.instrument("--count", "60", "--rate", "20", "--wait-open", "--hold-ms", "-1")
-        run = self.run_program()
-        run.start(device=sim.device)
-        run.answer_both("1", "1")
+        _, run = self.start_acquiring(60)
         run.wait_readings(5)
         # The other writer: whole lines, one write each, as fast as it can.
         writer = subprocess.run(

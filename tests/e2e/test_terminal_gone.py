@@ -30,16 +30,6 @@ SHOWN = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d , (\d+)\.00 {8}\.{5} <ESC> P
 class TerminalGoneTest(ProgramTestCase):
     scratch_prefix = "crea-gone-"
 
-    def acquiring(self, count, rate):
-        """The program acquiring from a simulator that sends `count` lines (0:
-        for ever) and then keeps the line open and silent."""
-        sim = Instrument.for_test(self, "--count", str(count), "--rate", rate, "--wait-open",
-                                  "--hold-ms", "-1", "--log", self.sent)
-        run = self.run_program()
-        run.start(device=sim.device)
-        run.answer_both("1", "1")
-        return sim, run
-
     def keeping_records(self, run, count):
         """Records kept in memory: a directory in the log's place once 5 are
         written, until all `count` lines are sent and shown. Returns the file
@@ -84,7 +74,7 @@ class TerminalGoneTest(ProgramTestCase):
         for name, quiet in [("silent line", lambda sim: None), ("lost port", lambda sim: sim.stop())]:
             with self.subTest(line=name):
                 self.setUp()
-                sim, run = self.acquiring(20, "40")
+                sim, run = self.start_acquiring(20, "40")
                 moved, sent = self.keeping_records(run, 20)
                 device = sim.device
                 quiet(sim)
@@ -101,7 +91,7 @@ class TerminalGoneTest(ProgramTestCase):
         for first, second in [(signal.SIGINT, signal.SIGTERM), (signal.SIGTERM, signal.SIGHUP)]:
             with self.subTest(first=first.name, second=second.name):
                 self.setUp()
-                _, run = self.acquiring(30, "50")
+                _, run = self.start_acquiring(30, "50")
                 moved, sent = self.keeping_records(run, 30)
                 pid = run.pid()
                 os.kill(pid, first)
@@ -113,7 +103,7 @@ class TerminalGoneTest(ProgramTestCase):
                 run.term.kill()
 
     def test_a_terminal_nobody_reads_holds_up_neither_the_log_nor_the_screen(self):
-        _, run = self.acquiring(0, "20")
+        _, run = self.start_acquiring(0, "20")
         run.wait_readings(5)
         resume = self.stall(run)
         # Every line sent is a record in the log within 1 s, all along.
@@ -141,7 +131,7 @@ class TerminalGoneTest(ProgramTestCase):
         self.assertEqual(run.esc(), 0)
 
     def test_an_ending_signal_acts_while_the_terminal_is_stalled(self):
-        _, run = self.acquiring(0, "200")
+        _, run = self.start_acquiring(0, "200")
         run.wait_readings(5)
         resume = self.stall(run)
         # Full by now: at full speed (some 45 records a second) the
