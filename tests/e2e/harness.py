@@ -103,6 +103,18 @@ def end_process(proc, timeout=10.0):
             proc.wait(timeout=timeout)
 
 
+class StartStopContext:
+    """For a helper with start() and stop(): `with` starts it and stops it at
+    the block's end, also when the block fails."""
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
 def _as_shell(command):
     return command if isinstance(command, str) else shlex.join(str(c) for c in command)
 
@@ -389,7 +401,7 @@ def program_command(*args, wine=None):
 # ----------------------------------------------------------------- instrument
 
 
-class Instrument:
+class Instrument(StartStopContext):
     """The instrument simulator: a pty whose port end the program opens.
 
         with Instrument("--count", "2", "--values", "const:42", "--wait-open") as sim:
@@ -411,13 +423,6 @@ class Instrument:
         sim.start()
         test.addCleanup(sim.stop)
         return sim
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self, timeout=10.0):
         """Starts it and returns the port path it printed (or its --link)."""

@@ -11,7 +11,7 @@ import socket
 import subprocess
 import time
 
-from harness import end_process, skip_unless, wait_until
+from harness import StartStopContext, end_process, skip_unless, wait_until
 
 TOOLS = ("mosquitto", "mosquitto_sub", "mosquitto_passwd")
 
@@ -45,7 +45,7 @@ def make_test_ca(directory):
     return ca, cert, key
 
 
-class Broker:
+class Broker(StartStopContext):
     """mosquitto on 127.0.0.1:port; stop() and start() again for an outage.
     Persistent, so that the consumer's session and its queued messages
     outlive a restart."""
@@ -87,13 +87,6 @@ class Broker:
         with open(self.acl, "w") as f:
             f.write("\n".join(lines) + "\n")
 
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
     def start(self):
         log = open(os.path.join(self.dir, "broker.log"), "ab")
         self.proc = subprocess.Popen(["mosquitto", "-c", self.conf], stdin=subprocess.DEVNULL,
@@ -117,7 +110,7 @@ class Broker:
         self.proc = None
 
 
-class Consumer:
+class Consumer(StartStopContext):
     """mosquitto_sub -v on a topic filter, with a session of its own that
     the broker keeps across its restarts (QoS 1, no clean session)."""
 
@@ -136,13 +129,6 @@ class Consumer:
                      "-v", "-t", topic, "-t", self.probe]
         self.probe_argv = ["mosquitto_pub", *where, "-q", "1", "-t", self.probe, "-m", "ready"]
         self.proc = None
-
-    def __enter__(self):
-        self.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self):
         with open(self.out, "ab") as out:
