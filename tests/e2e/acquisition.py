@@ -218,6 +218,13 @@ class ProgramTestCase(unittest.TestCase):
         self.sent = os.path.join(self.work, "sent.txt")
         self.log = os.path.join(self.work, LOG_NAME)
 
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def instrument(self, *options):
+        """A simulator with these options, noting what it sends in self.sent."""
+        return Instrument.for_test(self, *options, "--log", self.sent)
+
     def run_program(self, work=None, **kw):
         """The program's run in work (else this test's folder), its terminal
         killed when the test is done, also when it fails."""

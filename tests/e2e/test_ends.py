@@ -55,12 +55,6 @@ def posix_only(test):
 class EndsTest(ProgramTestCase):
     scratch_prefix = "crea-ends-"
 
-    def path(self, name):
-        return os.path.join(self.work, name)
-
-    def instrument(self, *options):
-        return Instrument.for_test(self, *options, "--log", self.sent)
-
     def block_log(self, run):
         """A directory in the log's place, once some records are written;
         returns the file the records so far were moved to."""

@@ -37,12 +37,6 @@ def posix_only(test):
 class FaultTest(ProgramTestCase):
     scratch_prefix = "crea-faults-"
 
-    def path(self, name):
-        return os.path.join(self.work, name)
-
-    def instrument(self, *options):
-        return Instrument.for_test(self, *options, "--log", self.sent)
-
     def seen(self, run, text, timeout=20):
         return run.seen(text, timeout)
 
