@@ -314,6 +314,19 @@ def _group_alive(pgid):
     return False
 
 
+def terminal_and_folder(test, prefix, width=100, height=30):
+    """A terminal and a new working folder for test; at its end the terminal
+    is killed, then the folder removed, also when the test fails."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    term = Terminal(width, height)
+
+    def clean():
+        term.kill()
+        subprocess.run(["rm", "-rf", work], check=False)
+    test.addCleanup(clean)
+    return work, term
+
+
 # ----------------------------------------------------------------------- wine
 
 

@@ -7,8 +7,6 @@ console/screen/tests/drivers/console_win32_driver_win32.cpp. Skipped on POSIX.
 
 import os
 import shlex
-import subprocess
-import tempfile
 import time
 import unittest
 
@@ -38,13 +36,7 @@ class ConsoleWindowUnderWine(unittest.TestCase):
         cls.wine = harness.Wine.for_class(cls, prefix="crea-console-wine-")
 
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="crea-console-")
-        self.term = harness.Terminal(60, 12)
-        self.addCleanup(self._clean)
-
-    def _clean(self):
-        self.term.kill()
-        subprocess.run(["rm", "-rf", self.work], check=False)
+        self.work, self.term = harness.terminal_and_folder(self, "crea-console-", 60, 12)
 
     def start(self, *args, redirect=""):
         command = shlex.join(self.wine.command(driver_path(), *args)) + redirect

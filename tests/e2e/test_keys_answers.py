@@ -9,7 +9,6 @@ import os
 import shlex
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -31,13 +30,7 @@ class KeysAnswersTest(unittest.TestCase):
             cls.wine = harness.Wine.for_class(cls, os.path.join(harness.build_dir(), "e2e_keys"))
 
     def setUp(self):
-        self.work = tempfile.mkdtemp(prefix="crea-keys-")
-        self.term = harness.Terminal(100, 30)
-        self.addCleanup(self._clean)
-
-    def _clean(self):
-        self.term.kill()
-        subprocess.run(["rm", "-rf", self.work], check=False)
+        self.work, self.term = harness.terminal_and_folder(self, "crea-keys-", 100, 30)
 
     def path(self, name):
         return os.path.join(self.work, name)
