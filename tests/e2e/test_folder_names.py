@@ -14,7 +14,7 @@ import unittest
 
 from acquisition import CANNOT_WRITE, bad_lines, read_bytes, readings, sent_readings
 from harness import platform, program_command, wait_until
-from mqtt_case import PREFIX, MqttTestCase
+from mqtt_case import MqttTestCase
 
 WIN32 = platform() == "win32"
 FOLDERS = ("Città", "Ωmega")

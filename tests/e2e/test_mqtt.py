@@ -9,11 +9,10 @@ import datetime
 import json
 import os
 import signal
-import time
 import unittest
 
 from acquisition import read_bytes
-from harness import program_command, wait_until
+from harness import program_command
 from mqtt_broker import make_test_ca, retained
 from mqtt_case import PREFIX, STATION, WIN32, MqttTestCase
 
