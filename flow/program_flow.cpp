@@ -18,14 +18,14 @@
 #include "values/date_style.hpp"
 #include "values/log_line_format.hpp"
 #include "values/number.hpp"
-#include "values/pause.hpp"
 
 namespace logger {
 namespace {
 
 constexpr std::string_view kModule = "Crea_log_PM10";
 constexpr std::int64_t kWindowSize = 1;
-constexpr std::int64_t kPauseMs = 10;
+// The pause after every line: it bounds the rate at 50 records a second.
+constexpr std::int64_t kPauseAfterLineMs = 20;
 constexpr std::int32_t kBaud = 9600;
 constexpr std::string_view kParity = "N";
 constexpr std::int32_t kDataBits = 8;
@@ -132,6 +132,10 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   void pause(values::Clock&, std::uint32_t ms) override {
     (void)wait_for_keys_(*this, ms);  // a key that ends the acquisition ends it
   }
+  // The pause after a line, on the same wait: the port is not read before
+  // it is over, while a key is taken in when it comes and Esc, an
+  // interruption key or a signal end it at once.
+  void pause_after_line() { (void)wait_for_keys_(*this, kPauseAfterLineMs); }
 
   // The wait source: the console's input.
   std::intptr_t handle() override { return dialogue_.keyboard.wait_handle(); }
@@ -185,7 +189,6 @@ class Flow {
         display_(parts.display != nullptr ? *parts.display : screen_display_),
         levels_(parts.dialogue.levels),
         end_(parts.dialogue.end),
-        milliseconds_(parts.clock),
         station_(parts.station != nullptr ? *parts.station : own_station_) {}
 
   int run() {
@@ -280,7 +283,6 @@ class Flow {
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
     FlowReaderEvents events(parts_, display_, esc_gate_, station_, title_);
-    const auto end_requested = [this] { return end_.requested(); };
     for (std::size_t records_at_end = 0; records_at_end < kRecordsAtEndBound;) {
       levels_.set_statement(statement::window_start);
       values::Number window_sum = values::Number::of_whole(0);
@@ -299,7 +301,7 @@ class Flow {
         levels_.set_statement(statement::add_to_window);
         window_sum = values::add(window_sum, *value);
         levels_.set_statement(statement::pause_after_line);
-        if (!events.ended()) values::pause(kPauseMs, clock, milliseconds_, end_requested);
+        if (!events.ended()) events.pause_after_line();
       }
       levels_.set_statement(statement::divide_window);
       const double reading = values::divide(window_sum, kWindowSize);
@@ -325,7 +327,6 @@ class Flow {
   Display& display_;
   console::CallLevels& levels_;
   console::EndRequest& end_;
-  values::MillisecondClock milliseconds_;
   values::DateStyle style_;
   std::string record_;  // the record being made, its buffer kept for the next one
   EscGate esc_gate_;

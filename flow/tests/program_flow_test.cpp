@@ -153,6 +153,32 @@ TEST(ProgramFlow, EachLineBecomesARecordShownThenLoggedInOrder) {
   EXPECT_LT(bench.clock.elapsed, 5'000u + 1'000u);
 }
 
+// The pause after each line is a wait on the keys, as every other wait of
+// the flow, not a sleep of the clock: between the line and its record, and
+// 20 ms long.
+TEST(ProgramFlow, ThePauseAfterEachLineWaitsOnTheKeysBeforeTheRecord) {
+  FlowBench bench;
+  bench.line.send("1\r\n").pause(100).send("2\r\n").pause(60'000);
+  bench.esc_at(5'000);
+  struct Wait {
+    std::int64_t limit_ms;
+    std::string logged;  // what the log held when the wait began
+    bool operator==(const Wait&) const = default;
+  };
+  std::vector<Wait> waits;
+  const auto wait = bench.parts.wait_for_keys;
+  bench.parts.wait_for_keys = [&](serial::WaitSource& keys, std::int64_t limit_ms) {
+    waits.push_back({limit_ms, bench.storage.content});
+    return wait(keys, limit_ms);
+  };
+
+  EXPECT_EQ(bench.run(), 0);
+
+  EXPECT_EQ(waits, (std::vector<Wait>{{20, ""}, {20, record("1.00") + "\r\n"}}));
+  EXPECT_TRUE(bench.clock.sleeps.empty());
+  EXPECT_EQ(bench.storage.content, record("1.00") + "\r\n" + record("2.00") + "\r\n");
+}
+
 // A silent line makes no record and does not spin; Esc acts during it, and
 // the line begun before the silence makes no record either.
 TEST(ProgramFlow, ASilentLineMakesNoRecordAndEscEndsItAtOnce) {
