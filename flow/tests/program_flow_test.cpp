@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,13 @@ struct FlowBench {
         parts{dialogue, ports, clock, log, GivenAnswers{kPort, 0}} {
     storage.present = true;  // an old log, kept by the answer 0
     input.on_read = [this] { run_due_events(); };
+    // The receive's wait wakes for what the test makes happen, as for a key.
+    line.input_ready_at = [this]() -> std::optional<std::uint64_t> {
+      if (events.empty()) return std::nullopt;
+      std::uint64_t first = events.front().first;
+      for (const auto& event : events) first = std::min(first, event.first);
+      return first;
+    };
     // The pauses while the port is away watch the keys for their time.
     parts.wait_for_keys = [this](serial::WaitSource& keys, std::int64_t limit_ms) {
       if (keys.stop_requested()) return false;
@@ -291,6 +299,7 @@ TEST(ProgramFlow, TheLinesThePortHoldsAtAnEndBecomeRecords) {
     // "2" has been read when the end comes; the rest of its line and the
     // next one wait in the port.
     bench.line.send("1\r\n").pause(999).send("2").key().send("\r\n3\r\n4").pause(60'000);
+    bench.line.input_ready_at = nullptr;  // the end comes with the scripted key
     bench.line.send("5\r\n").pause(60'000);
     bench.at(1'000, [&bench, &end] { end.ask(bench); });
 
@@ -316,6 +325,7 @@ TEST(ProgramFlow, TheLinesThePortHoldsAtAnEndBecomeRecords) {
 TEST(ProgramFlow, AnEndlessStreamAtTheEndIsCutAtABound) {
   FlowBench bench;
   bench.line.send("1\r\n").pause(999).key();
+  bench.line.input_ready_at = nullptr;  // the end comes with the scripted key
   std::string flood;
   for (int i = 0; i < 6'000; ++i) flood += "7\r\n";
   bench.line.send(flood).pause(60'000);
