@@ -38,4 +38,11 @@ void TitleKeeper::refresh(std::uint32_t now_ms) {
   display_.title(shown_);
 }
 
+std::optional<std::uint32_t> TitleKeeper::due_in_ms(std::uint32_t now_ms) const {
+  if (!last_ms_) return 0;
+  if (state_.changes() == seen_change_) return std::nullopt;
+  const std::uint32_t passed = now_ms - *last_ms_;  // wraps like the clock
+  return passed >= kPeriodMs ? 0 : kPeriodMs - passed;
+}
+
 }  // namespace logger

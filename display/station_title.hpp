@@ -25,6 +25,9 @@ class TitleKeeper {
   // At the flow's looks (now: the flow's milliseconds, which wrap): the
   // title again when the state changed and a second passed since the last.
   void refresh(std::uint32_t now_ms);
+  // Milliseconds until refresh() would show the title again (0: now);
+  // nullopt while the state is as it was at the last showing.
+  std::optional<std::uint32_t> due_in_ms(std::uint32_t now_ms) const;
 
  private:
   static constexpr std::uint32_t kPeriodMs = 1000;

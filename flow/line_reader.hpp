@@ -48,9 +48,9 @@ class ReaderEvents {
   virtual ~ReaderEvents() = default;
   // Called before the first receive of every line, before every receive
   // that reads the device (the other bytes one read brought along are
-  // handed out without it) and once a second while the port is away: the
-  // caller looks at the keyboard; true stops the reader's waiting at once
-  // (only what the port already holds is read after it).
+  // handed out without it) and once a second while the port is away: true
+  // stops the reader's waiting at once (only what the port already holds
+  // is read after it).
   virtual bool should_stop() = 0;
   // A line for the screen (the port notices).
   virtual void notice(std::string_view line) = 0;

@@ -1,5 +1,6 @@
 #include "flow/program_flow.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "console/lifetime/cancellation.hpp"
 #include "display/screen_display.hpp"
 #include "display/station_title.hpp"
+#include "flow/housekeeping.hpp"
 #include "flow/line_reader.hpp"
 #include "flow/port_notices.hpp"
 #include "flow/statements.hpp"
@@ -18,14 +20,14 @@
 #include "values/date_style.hpp"
 #include "values/log_line_format.hpp"
 #include "values/number.hpp"
-#include "values/pause.hpp"
 
 namespace logger {
 namespace {
 
 constexpr std::string_view kModule = "Crea_log_PM10";
 constexpr std::int64_t kWindowSize = 1;
-constexpr std::int64_t kPauseMs = 10;
+// The pause after every line: it bounds the rate at 50 records a second.
+constexpr std::int64_t kPauseAfterLineMs = 20;
 constexpr std::int32_t kBaud = 9600;
 constexpr std::string_view kParity = "N";
 constexpr std::int32_t kDataBits = 8;
@@ -84,42 +86,30 @@ bool esc_ends(console::Dialogue& dialogue, Display& display, LogFile& log, EscGa
   return esc_among_waiting_keys(dialogue) && gate.lets_end(log, display);
 }
 
-// What the line reader asks of the flow while it waits for bytes. The
-// receive's wait watches the keys together with the port (the wait
-// source): a key is read, and stamped, when it arrives, and Esc or an
-// interruption key ends the wait at once. Bytes already taken in are handed
-// out without a wait: then the keyboard is looked at when kKeyLookPeriodMs
-// passed since the last look (a wait counts as one), as a look costs system
-// calls. Records the log could not take are tried again once a second, so
-// that a silent instrument does not leave them in memory.
+// What the line reader asks of the flow while it waits for bytes. Every
+// wait of the acquisition (the receive, the pause after a line, the pauses
+// while the port is away) watches the keys (the wait source): a key is read,
+// and stamped, when it arrives, and Esc or an interruption key ends the wait
+// at once. Each line has at least the pause's wait, so keys also act between
+// the lines of a backlog read in one go. The chores beside the port
+// (housekeeping.hpp) are deadlines of the same waits.
 class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
  public:
   FlowReaderEvents(FlowParts& parts, Display& display, EscGate& gate,
                    station::StationState& station, TitleKeeper& title)
       : dialogue_(parts.dialogue),
         display_(display),
-        clock_(parts.clock),
         wait_for_keys_(parts.wait_for_keys),
         log_(parts.log),
         gate_(gate),
-        station_(station),
-        title_(title),
-        last_look_(clock_.milliseconds()),
-        last_retry_(last_look_) {}
+        chores_(parts.clock, parts.log, station, display, title,
+                [this] { gate_.log_written(log_); }),
+        station_(station) {}
+  // Keys an earlier look took in and left queued (typed during a
+  // question) are read here: no wait would see them.
   bool should_stop() override {
-    if (ended()) return true;
-    const std::uint32_t now = clock_.milliseconds();
-    if (log_.kept() > 0 && now - last_retry_ >= kRetryPeriodMs) {
-      last_retry_ = now;
-      log_.retry_kept();
-      gate_.log_written(log_);
-      station_.set_log(log_.writable(), log_.kept());
-    }
-    show_station_notices(station_, display_);
-    title_.refresh(now);
-    if (now - last_look_ < kKeyLookPeriodMs) return false;  // wraps like the clock
-    last_look_ = now;
-    return look();
+    if (!ended() && !dialogue_.keyboard.queue().empty()) return look();
+    return ended();
   }
   void notice(std::string_view line) override { display_.notice(line); }
   void statement(int number) override { dialogue_.levels.set_statement(number); }
@@ -132,22 +122,34 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   void pause(values::Clock&, std::uint32_t ms) override {
     (void)wait_for_keys_(*this, ms);  // a key that ends the acquisition ends it
   }
+  // The pause after a line, on the same wait: the port is not read before
+  // it is over, while a key is taken in when it comes and Esc, an
+  // interruption key or a signal end it at once.
+  void pause_after_line() { (void)wait_for_keys_(*this, kPauseAfterLineMs); }
 
   // The wait source: the console's input.
   std::intptr_t handle() override { return dialogue_.keyboard.wait_handle(); }
   std::intptr_t wake_handle() override { return dialogue_.keyboard.wake_handle(); }
   bool stop_requested() override {
-    last_look_ = clock_.milliseconds();  // the wait looks at the keys from now on
     // Ctrl+Break raised while no wait ran would not wake the next one.
     if (console::keys::is_interruption(dialogue_.keyboard.take_break())) {
       console::cancellation(dialogue_.console, dialogue_.levels, dialogue_.end);
     }
     return ended();
   }
-  std::optional<std::uint32_t> due_in_ms() override { return dialogue_.keyboard.due_in_ms(); }
-  bool take() override { return look(); }
+  // The nearer of a held key's completion and the next chore.
+  std::optional<std::uint32_t> due_in_ms() override {
+    const std::optional<std::uint32_t> key = dialogue_.keyboard.due_in_ms();
+    const std::optional<std::uint32_t> chore = chores_.due_in_ms();
+    if (key && chore) return std::min(*key, *chore);
+    return key ? key : chore;
+  }
+  bool take() override {
+    chores_.run_due();
+    return look();
+  }
   void waited() override {
-    last_look_ = clock_.milliseconds();
+    chores_.run_due();
     // A terminal that could not take the screen (stalled) catches up here
     // once it drains, even while nothing new is shown.
     dialogue_.console.show();
@@ -162,19 +164,14 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
     return ended();
   }
 
-  static constexpr std::uint32_t kKeyLookPeriodMs = 50;
-  static constexpr std::uint32_t kRetryPeriodMs = 1000;
   console::Dialogue& dialogue_;
   Display& display_;
-  values::Clock& clock_;
   const std::function<bool(serial::WaitSource&, std::int64_t)>& wait_for_keys_;
   bool esc_ended_ = false;
   LogFile& log_;
   EscGate& gate_;
+  Housekeeping chores_;
   station::StationState& station_;
-  TitleKeeper& title_;
-  std::uint32_t last_look_;
-  std::uint32_t last_retry_;
 };
 
 class Flow {
@@ -185,7 +182,6 @@ class Flow {
         display_(parts.display != nullptr ? *parts.display : screen_display_),
         levels_(parts.dialogue.levels),
         end_(parts.dialogue.end),
-        milliseconds_(parts.clock),
         station_(parts.station != nullptr ? *parts.station : own_station_) {}
 
   int run() {
@@ -280,7 +276,6 @@ class Flow {
   void acquire(std::int32_t port) {
     values::Clock& clock = parts_.clock;
     FlowReaderEvents events(parts_, display_, esc_gate_, station_, title_);
-    const auto end_requested = [this] { return end_.requested(); };
     for (std::size_t records_at_end = 0; records_at_end < kRecordsAtEndBound;) {
       levels_.set_statement(statement::window_start);
       values::Number window_sum = values::Number::of_whole(0);
@@ -299,7 +294,7 @@ class Flow {
         levels_.set_statement(statement::add_to_window);
         window_sum = values::add(window_sum, *value);
         levels_.set_statement(statement::pause_after_line);
-        if (!events.ended()) values::pause(kPauseMs, clock, milliseconds_, end_requested);
+        if (!events.ended()) events.pause_after_line();
       }
       levels_.set_statement(statement::divide_window);
       const double reading = values::divide(window_sum, kWindowSize);
@@ -325,7 +320,6 @@ class Flow {
   Display& display_;
   console::CallLevels& levels_;
   console::EndRequest& end_;
-  values::MillisecondClock milliseconds_;
   values::DateStyle style_;
   std::string record_;  // the record being made, its buffer kept for the next one
   EscGate esc_gate_;

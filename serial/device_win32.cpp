@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "clocks/fine_timer_win32.hpp"
 #include "serial/read_wait.hpp"
 
 namespace serial {
@@ -89,11 +90,11 @@ COMMTIMEOUTS read_timeouts(std::int64_t limit_ms) {
 WaitMeaning meaning_of_wait(DWORD result, const WaitSet& set) {
   if (result == WAIT_TIMEOUT) return WaitMeaning::none;
   // WAIT_FAILED, and an abandoned or unknown result no handle of ours gives.
-  if (result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + 3) return WaitMeaning::failed;
+  if (result < WAIT_OBJECT_0 || result >= WAIT_OBJECT_0 + 4) return WaitMeaning::failed;
   DWORD index = result - WAIT_OBJECT_0;
   for (const auto& [there, meaning] :
        {std::pair{set.source, WaitMeaning::source}, std::pair{set.wake, WaitMeaning::wake},
-        std::pair{set.port, WaitMeaning::port}}) {
+        std::pair{set.port, WaitMeaning::port}, std::pair{set.timer, WaitMeaning::none}}) {
     if (!there) continue;
     if (index == 0) return meaning;
     --index;
@@ -134,20 +135,49 @@ std::int64_t longest_wait(WaitSource& source) {
   return source.wake_handle() == -1 ? kLongestWaitMs : -1;
 }
 
+// A monotonic millisecond count that moves every millisecond, not once a
+// tick as GetTickCount64 does: the rest of a limit after a key is counted
+// from it, and a tick's error would cut the pause after a line short.
+std::int64_t fine_now_ms() {
+  static const LONGLONG rate = [] {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);  // never fails on Windows XP and later
+    return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  return now.QuadPart / rate * 1000 + now.QuadPart % rate * 1000 / rate;
+}
+
 // One wait on the console input (first, so that a key acts before bytes),
-// the source's wake event and the event of the read in flight.
+// the source's wake event and the event of the read in flight. Given a
+// fine timer, a bounded wait ends when its limit is due rather than on the
+// system's next tick (the pause after a line: 20 ms, not 31).
 class ReadAndSourceWait final : public ReadinessWait {
  public:
-  ReadAndSourceWait(HANDLE read_event, std::intptr_t wake_handle)
+  ReadAndSourceWait(HANDLE read_event, std::intptr_t wake_handle,
+                    clocks::FineTimer* timer = nullptr)
       : read_event_(read_event),
-        wake_(wake_handle == -1 ? nullptr : reinterpret_cast<HANDLE>(wake_handle)) {}
+        wake_(wake_handle == -1 ? nullptr : reinterpret_cast<HANDLE>(wake_handle)),
+        timer_(timer) {}
   Ready wait(std::intptr_t source_handle, std::int64_t timeout_ms) override {
-    const DWORD timeout =
-        timeout_ms < 0 ? INFINITE
-                       : static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, INFINITE - 1));
+    DWORD timeout = timeout_ms < 0
+                        ? INFINITE
+                        : static_cast<DWORD>(std::min<std::int64_t>(timeout_ms, INFINITE - 1));
     win32::WaitSet set{source_handle != -1, wake_ != nullptr, read_event_ != nullptr};
+    timer_handle_ = nullptr;
+    if (timer_ != nullptr && timeout > 0 && timeout < INFINITE - kTimerGuardMs) {
+      timer_handle_ = timer_->arm(timeout);
+      // With the timer watched, the time-out only guards against a timer
+      // that never fires: a tick late is no harm there.
+      if (timer_handle_ != nullptr) {
+        set.timer = true;
+        timeout += kTimerGuardMs;
+      }
+    }
     DWORD result = wait_on(set, reinterpret_cast<HANDLE>(source_handle), timeout);
-    if (result == WAIT_FAILED && set.source && (set.wake || set.port)) {
+    if (result == WAIT_FAILED && set.source && (set.wake || set.port || set.timer)) {
       // The source's handle no longer waits (the console went away): the
       // rest is still waited for, without it.
       set.source = false;
@@ -170,15 +200,18 @@ class ReadAndSourceWait final : public ReadinessWait {
     Sleep(win32::pause_after_failed_wait(timeout_ms));
     return Ready::none;
   }
-  std::int64_t now_ms() override { return static_cast<std::int64_t>(GetTickCount64()); }
+  std::int64_t now_ms() override { return fine_now_ms(); }
 
  private:
+  static constexpr DWORD kTimerGuardMs = 100;
+
   DWORD wait_on(const win32::WaitSet& set, HANDLE source, DWORD timeout) {
-    HANDLE handles[3];
+    HANDLE handles[4];
     DWORD count = 0;
     if (set.source) handles[count++] = source;
     if (set.wake) handles[count++] = wake_;
     if (set.port) handles[count++] = read_event_;
+    if (set.timer) handles[count++] = timer_handle_;
     if (count == 0) {
       Sleep(timeout);
       return WAIT_TIMEOUT;
@@ -188,6 +221,8 @@ class ReadAndSourceWait final : public ReadinessWait {
 
   HANDLE read_event_;
   HANDLE wake_;
+  clocks::FineTimer* timer_;
+  HANDLE timer_handle_ = nullptr;  // armed for the wait in progress
 };
 
 class Win32Device final : public Device {
@@ -338,7 +373,10 @@ DeviceOpener& system_device_opener() {
 }
 
 bool wait_for_source(WaitSource& source, std::int64_t limit_ms) {
-  ReadAndSourceWait system(nullptr, source.wake_handle());  // no read: the source alone
+  // No read: the source alone, its limits kept to the millisecond (the
+  // pause after a line waits here).
+  thread_local clocks::FineTimer timer;
+  ReadAndSourceWait system(nullptr, source.wake_handle(), &timer);
   return wait_for_port(system, source, limit_ms, longest_wait(source)) != WaitEnd::stopped;
 }
 

@@ -39,11 +39,13 @@ inline constexpr DWORD kByteGapMs = 2;
 COMMTIMEOUTS read_timeouts(std::int64_t limit_ms);
 
 // The handles one wait watches, in this order, each there or not: the wait
-// source's (a key acts before bytes), its wake event, the read's event.
+// source's (a key acts before bytes), its wake event, the read's event, and
+// the fine timer that keeps the wait's limit (its firing is a time-out).
 struct WaitSet {
   bool source;
   bool wake;
   bool port;
+  bool timer = false;
 };
 // What WaitForMultipleObjects on that set returned. A failed wait is
 // neither a ready port nor a time-out.

@@ -21,7 +21,11 @@ WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit
     std::int64_t timeout = -1;  // no bound
     bool limit_bound = false;   // the limit, not the source, bounds this turn
     if (limit_ms >= 0) {
-      const std::int64_t passed = first_turn ? 0 : system.now_ms() - start;
+      // Two whole-millisecond readings can differ by one more than the time
+      // between them: one is counted less, so that a limit is never cut
+      // short (the pause after a line is at least its 20 ms).
+      const std::int64_t passed =
+          first_turn ? 0 : std::max<std::int64_t>(system.now_ms() - start - 1, 0);
       timeout = std::max<std::int64_t>(limit_ms - passed, 0);
       limit_bound = true;
     }

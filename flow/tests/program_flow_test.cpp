@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,13 @@ struct FlowBench {
         parts{dialogue, ports, clock, log, GivenAnswers{kPort, 0}} {
     storage.present = true;  // an old log, kept by the answer 0
     input.on_read = [this] { run_due_events(); };
+    // The receive's wait wakes for what the test makes happen, as for a key.
+    line.input_ready_at = [this]() -> std::optional<std::uint64_t> {
+      if (events.empty()) return std::nullopt;
+      std::uint64_t first = events.front().first;
+      for (const auto& event : events) first = std::min(first, event.first);
+      return first;
+    };
     // The pauses while the port is away watch the keys for their time.
     parts.wait_for_keys = [this](serial::WaitSource& keys, std::int64_t limit_ms) {
       if (keys.stop_requested()) return false;
@@ -151,6 +159,32 @@ TEST(ProgramFlow, EachLineBecomesARecordShownThenLoggedInOrder) {
   EXPECT_FALSE(bench.ports.entry(kPort)->open);
   // Esc acted within a look at the keys, not at the end of the silence.
   EXPECT_LT(bench.clock.elapsed, 5'000u + 1'000u);
+}
+
+// The pause after each line is a wait on the keys, as every other wait of
+// the flow, not a sleep of the clock: between the line and its record, and
+// 20 ms long.
+TEST(ProgramFlow, ThePauseAfterEachLineWaitsOnTheKeysBeforeTheRecord) {
+  FlowBench bench;
+  bench.line.send("1\r\n").pause(100).send("2\r\n").pause(60'000);
+  bench.esc_at(5'000);
+  struct Wait {
+    std::int64_t limit_ms;
+    std::string logged;  // what the log held when the wait began
+    bool operator==(const Wait&) const = default;
+  };
+  std::vector<Wait> waits;
+  const auto wait = bench.parts.wait_for_keys;
+  bench.parts.wait_for_keys = [&](serial::WaitSource& keys, std::int64_t limit_ms) {
+    waits.push_back({limit_ms, bench.storage.content});
+    return wait(keys, limit_ms);
+  };
+
+  EXPECT_EQ(bench.run(), 0);
+
+  EXPECT_EQ(waits, (std::vector<Wait>{{20, ""}, {20, record("1.00") + "\r\n"}}));
+  EXPECT_TRUE(bench.clock.sleeps.empty());
+  EXPECT_EQ(bench.storage.content, record("1.00") + "\r\n" + record("2.00") + "\r\n");
 }
 
 // A silent line makes no record and does not spin; Esc acts during it, and
@@ -265,6 +299,7 @@ TEST(ProgramFlow, TheLinesThePortHoldsAtAnEndBecomeRecords) {
     // "2" has been read when the end comes; the rest of its line and the
     // next one wait in the port.
     bench.line.send("1\r\n").pause(999).send("2").key().send("\r\n3\r\n4").pause(60'000);
+    bench.line.input_ready_at = nullptr;  // the end comes with the scripted key
     bench.line.send("5\r\n").pause(60'000);
     bench.at(1'000, [&bench, &end] { end.ask(bench); });
 
@@ -290,6 +325,7 @@ TEST(ProgramFlow, TheLinesThePortHoldsAtAnEndBecomeRecords) {
 TEST(ProgramFlow, AnEndlessStreamAtTheEndIsCutAtABound) {
   FlowBench bench;
   bench.line.send("1\r\n").pause(999).key();
+  bench.line.input_ready_at = nullptr;  // the end comes with the scripted key
   std::string flood;
   for (int i = 0; i < 6'000; ++i) flood += "7\r\n";
   bench.line.send(flood).pause(60'000);

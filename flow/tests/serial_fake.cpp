@@ -1,5 +1,6 @@
 #include "serial_fake.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -104,7 +105,13 @@ errors::Result<serial::ReadOutcome> FakeSerialLine::read(std::size_t wanted, std
                                                          std::int64_t limit_ms,
                                                          serial::WaitSource* source) {
   ++reads;
-  const errors::Result<serial::ReadOutcome> outcome = read_step(wanted, into, limit_ms, source);
+  // As a watching read: the source is asked before the wait and hears of
+  // its end.
+  errors::Result<serial::ReadOutcome> outcome{serial::ReadOutcome{.cut_short = true}};
+  if (source == nullptr || !source->stop_requested()) {
+    outcome = read_step(wanted, into, limit_ms, source);
+  }
+  if (source != nullptr) source->waited();
   const std::size_t count = outcome ? (*outcome).count : 0;
   if (count == 0) ++empty_reads;
   bytes_given += count;
@@ -141,6 +148,28 @@ errors::Result<serial::ReadOutcome> FakeSerialLine::read_step(std::size_t wanted
     }
     if (step.kind == Step::Kind::pause) {
       const std::int64_t left = limit_ms - waited;
+      // What the source asks to take in at a time (a chore's deadline)
+      // ends a turn of the wait there, as in the real wait.
+      std::optional<std::uint32_t> due = source ? source->due_in_ms() : std::nullopt;
+      if (source != nullptr && input_ready_at) {
+        if (const std::optional<std::uint64_t> at = input_ready_at()) {
+          const auto in =
+              static_cast<std::uint32_t>(*at > clock_.elapsed ? *at - clock_.elapsed : 0);
+          due = due ? std::min(*due, in) : in;
+        }
+      }
+      if (due && *due < left && *due < *step.ms) {
+        const std::uint32_t turn = std::max<std::uint32_t>(*due, 1);
+        clock_.advance(turn);
+        *step.ms -= turn;
+        waited += turn;
+        if (source->take()) {
+          serial::ReadOutcome cut;
+          cut.cut_short = true;
+          return cut;
+        }
+        continue;
+      }
       if (*step.ms >= left) {  // the limit passes first
         clock_.advance(static_cast<std::uint32_t>(left));
         *step.ms -= static_cast<std::uint32_t>(left);

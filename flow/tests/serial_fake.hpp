@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +40,10 @@ class FakeSerialLine final : public serial::DeviceOpener {
   std::size_t bytes_given = 0;  // by all reads
   std::optional<serial::LineConfig> applied;
   bool fail_init = false;  // init's apply step fails while set
+  // When the console's input is ready next (clock.elapsed), or nullopt: a
+  // watching read's wait hands it to its source then, as the real wait
+  // wakes for a key.
+  std::function<std::optional<std::uint64_t>()> input_ready_at;
 
   // Used by the fake device.
   // source: the wait source of a watching read, or nullptr.

@@ -146,6 +146,8 @@ TEST(Win32Wait, AFailedWaitIsNeitherAReadyPortNorATimeOut) {
   constexpr WaitSet keys_and_port{true, false, true};
   constexpr WaitSet wake_and_port{false, true, true};
   constexpr WaitSet port_only{false, false, true};
+  // The wait on the keys alone with its fine timer: the timer is a time-out.
+  constexpr WaitSet keys_and_timer{true, true, false, true};
   struct Case {
     DWORD result;
     WaitSet set;
@@ -160,6 +162,9 @@ TEST(Win32Wait, AFailedWaitIsNeitherAReadyPortNorATimeOut) {
         Case{WAIT_OBJECT_0 + 1, wake_and_port, WaitMeaning::port},
         Case{WAIT_OBJECT_0, port_only, WaitMeaning::port},
         Case{WAIT_OBJECT_0 + 1, port_only, WaitMeaning::failed},
+        Case{WAIT_OBJECT_0 + 2, keys_and_timer, WaitMeaning::none},
+        Case{WAIT_OBJECT_0, keys_and_timer, WaitMeaning::source},
+        Case{WAIT_OBJECT_0 + 3, keys_and_timer, WaitMeaning::failed},
         Case{WAIT_FAILED, all, WaitMeaning::failed},
         Case{WAIT_FAILED, port_only, WaitMeaning::failed},
         Case{WAIT_ABANDONED_0, all, WaitMeaning::failed}}) {

@@ -101,14 +101,14 @@ TEST_F(ReadWaitTest, KeysAreTakenWhenTheyComeAndEndTheWaitOnlyWhenTheySaySo) {
        {{400, Ready::source}},
        {false},
        WaitEnd::limit,
-       1000,
-       {1000, 600}},
+       1001,  // a millisecond counted less: never shorter than the limit
+       {1000, 601}},
       {"a key, then the line",
        {{100, Ready::source}, {250, Ready::port}},
        {false},
        WaitEnd::port,
        250,
-       {1000, 900}},
+       {1000, 901}},
       {"key and bytes together: the key first",
        {{50, Ready::both}},
        {true},
@@ -178,7 +178,7 @@ TEST_F(ReadWaitTest, BoundedTurnsNoticeAnEndThatNothingWokeThemFor) {
   ScriptedWait quiet;
   ScriptedKeys none(quiet);
   EXPECT_EQ(wait_for_port(quiet, none, 250, 100), WaitEnd::limit);
-  EXPECT_EQ(quiet.timeouts, (std::vector<std::int64_t>{100, 100, 50}));
+  EXPECT_EQ(quiet.timeouts, (std::vector<std::int64_t>{100, 100, 51}));
   EXPECT_TRUE(none.taken_at.empty());
 }
 
