@@ -10,15 +10,39 @@ import os
 import re
 import signal
 import subprocess
+import threading
 import unittest
 
 from acquisition import CANNOT_WRITE, bad_lines, read_bytes, readings, sent_readings
-from harness import platform, program_command, wait_until
+from harness import Instrument, platform, program_command, wait_until
 from mqtt_case import MqttTestCase
 
 WIN32 = platform() == "win32"
 FOLDERS = ("Città", "Ωmega")
 RESCUED = re.compile(r"Attenzione: (\d+) dati non scritti su air-voltage\.log, salvati in (.+)")
+
+
+class Feeder(threading.Thread):
+    """Gives a simulator started with --stdin a line every 50 ms until
+    stopped: the test then knows the last line there will be, while the
+    port stays open (a pty whose other end closes drops what it holds)."""
+
+    def __init__(self, sim):
+        super().__init__(daemon=True)
+        self.sim = sim
+        self.given = 0
+        self.halt = threading.Event()
+
+    def run(self):
+        while not self.halt.wait(0.05):
+            self.given += 1
+            self.sim.send(f"{self.given}\n")
+
+    def stop(self):
+        """Stops it and returns how many lines it gave."""
+        self.halt.set()
+        self.join(timeout=10)
+        return self.given
 
 
 def shown_path(path):
@@ -33,7 +57,11 @@ class FolderNamesTest(MqttTestCase):
         """A run without a screen in `folder`, publishing, with its metrics
         there; its log made unwritable, then Ctrl+C: the kept records are
         rescued beside it. Returns the records shown by then."""
-        sim = self.instrument("--rate", "20")
+        sim = Instrument.for_test(self, "--wait-open", "--hold-ms", "-1", "--stdin",
+                                  "--log", self.sent, stdin=True)
+        feeder = Feeder(sim)
+        feeder.start()
+        self.addCleanup(feeder.stop)
         consumer = self.consumer(broker)
         err = os.path.join(folder, "avvisi.txt")
         metrics = os.path.join(folder, "stato.prom")
@@ -54,7 +82,8 @@ class FolderNamesTest(MqttTestCase):
                    "the notice of the unwritable log")
         kept = len(sent_readings(self.sent)) + 3
         wait_until(lambda: len(sent_readings(self.sent)) >= kept, 10, "more lines sent")
-        sim.stop()
+        given = feeder.stop()
+        wait_until(lambda: len(sent_readings(self.sent)) == given, 10, "the last lines sent")
         os.kill(run.pid(), signal.SIGINT)  # a control event under Wine
         self.assertEqual(run.term.wait_exit(20, release_hold=False),
                          0 if WIN32 else 128 + signal.SIGINT)
