@@ -22,6 +22,11 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  // Closes what it holds and holds fd instead.
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   int release() {
     const int fd = fd_;
     fd_ = -1;
@@ -68,11 +73,9 @@ bool read_excerpt(int fd, std::int64_t size, std::int64_t offset, std::size_t ma
 
 class PosixOutboxStorage final : public OutboxStorage {
  public:
-  ~PosixOutboxStorage() override { close_kept(); }
-
   errors::Result<void> read_log(const std::string& name, std::int64_t offset, std::size_t max,
                                 LogExcerpt& out) override {
-    if (kept_fd_ >= 0 && name == kept_name_) {
+    if (kept_fd_.get() >= 0 && name == kept_name_) {
       // The name looked up (one call, no opening): while it leads to the
       // file kept open, that opening serves.
       struct stat facts {};
@@ -83,7 +86,9 @@ class PosixOutboxStorage final : public OutboxStorage {
       }
       if (S_ISREG(facts.st_mode) && identity_of(facts) == kept_identity_) {
         out.identity = kept_identity_;
-        if (!read_excerpt(kept_fd_, facts.st_size, offset, max, true, out)) return failure(name);
+        if (!read_excerpt(kept_fd_.get(), facts.st_size, offset, max, true, out)) {
+          return failure(name);
+        }
         kept_head_ = out.head;
         return {};
       }
@@ -97,7 +102,7 @@ class PosixOutboxStorage final : public OutboxStorage {
     out.identity = identity_of(facts);
     if (!read_excerpt(fd.get(), facts.st_size, offset, max, true, out)) return failure(name);
     if (name == kept_name_) {
-      kept_fd_ = fd.release();
+      kept_fd_.reset(fd.release());
       kept_identity_ = out.identity;
       kept_head_ = out.head;
     }
@@ -106,27 +111,26 @@ class PosixOutboxStorage final : public OutboxStorage {
 
   errors::Result<void> read_log_kept(const std::string& name, std::int64_t offset, std::size_t max,
                                      LogExcerpt& out) override {
-    if (kept_fd_ < 0 || name != kept_name_) {
+    if (kept_fd_.get() < 0 || name != kept_name_) {
       close_kept();
       kept_name_ = name;
       return read_log(name, offset, max, out);
     }
     struct stat facts {};
-    if (::fstat(kept_fd_, &facts) != 0) {
+    if (::fstat(kept_fd_.get(), &facts) != 0) {
       const int error = errno;
       close_kept();
       return failure(name, error);
     }
     out.identity = kept_identity_;
     out.head = kept_head_;
-    if (!read_excerpt(kept_fd_, facts.st_size, offset, max, false, out)) return failure(name);
+    if (!read_excerpt(kept_fd_.get(), facts.st_size, offset, max, false, out)) {
+      return failure(name);
+    }
     return {};
   }
 
-  void close_kept() override {
-    if (kept_fd_ >= 0) ::close(kept_fd_);
-    kept_fd_ = -1;
-  }
+  void close_kept() override { kept_fd_.reset(); }
 
   errors::Result<std::string> read_small(const std::string& name, std::size_t max) override {
     Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -166,7 +170,7 @@ class PosixOutboxStorage final : public OutboxStorage {
  private:
   // The log a look keeps open between looks, as it was when opened.
   std::string kept_name_;
-  int kept_fd_ = -1;
+  Descriptor kept_fd_{-1};
   FileIdentity kept_identity_;
   std::string kept_head_;
 };
