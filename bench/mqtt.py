@@ -55,10 +55,13 @@ def wait(predicate, timeout, what):
     raise SystemExit(f"timed out waiting for {what}")
 
 
-def count_records(path):
+def count_records(path, line_end=b"\r\n"):
+    """The lines ended by line_end in the file (0 while it is not there):
+    the program's records end with CR LF, the pipeline's and a headless
+    run's standard output with LF."""
     try:
         with open(path, "rb") as f:
-            return f.read().count(b"\r\n")
+            return f.read().count(line_end)
     except OSError:
         return 0
 

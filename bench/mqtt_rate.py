@@ -35,14 +35,6 @@ from mqtt import build, count_records, wait  # noqa: E402
 from mqtt_broker import Broker  # noqa: E402
 
 
-def count_lines(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\n")
-    except OSError:
-        return 0
-
-
 def group_reading(pids):
     cpu = sum(procfs.cpu_ns(p) for p in pids)
     switches = sum(procfs.context_switches(p) for p in pids)
@@ -125,7 +117,7 @@ class Pipeline(Subject):
         os.killpg(self.proc.pid, signal.SIGTERM)  # the whole pipeline
 
     def records(self):
-        return count_lines(self.log)
+        return count_records(self.log, b"\n")
 
 
 def one_rate(program, simulator, scratch, broker, rate, seconds, cpus):

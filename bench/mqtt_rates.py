@@ -48,7 +48,7 @@ class Pipeline:
         self.procs = [cat, ts, tee, pub]
 
     def records(self):
-        return count_records_lf(self.log)
+        return count_records(self.log, b"\n")
 
     def cpu_ns(self):
         return sum(procfs.cpu_ns(p.pid) for p in self.procs)
@@ -66,14 +66,6 @@ class Pipeline:
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
-
-
-def count_records_lf(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(b"\n")
-    except OSError:
-        return 0
 
 
 class Watched:
