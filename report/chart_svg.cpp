@@ -1,11 +1,11 @@
 #include "report/chart_svg.hpp"
 
 #include <charconv>
-#include <cmath>
 
 #include "report/calendar_day.hpp"
 #include "report/html_text.hpp"
 #include "report/value_axis.hpp"
+#include "values/round_half_away.hpp"
 
 namespace report {
 namespace {
@@ -169,7 +169,8 @@ void append_chart_svg(std::string& out, const Chart& chart, std::string_view lab
   const ValueScale scale = scale_of(chart.columns);
   const Layout layout{chart.pitch};
   const double width = static_cast<double>(chart.columns.size()) * chart.pitch;
-  const int total_width = kChartLeft + static_cast<int>(std::lround(width)) + kRightMargin;
+  const int total_width =
+      kChartLeft + static_cast<int>(values::round_half_away(width)) + kRightMargin;
   const int total_height = kChartTop + kChartHeight + kBottomMargin;
   out += "<svg class=\"grafico";
   if (!css_class.empty()) {

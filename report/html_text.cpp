@@ -1,9 +1,9 @@
 #include "report/html_text.hpp"
 
 #include <charconv>
-#include <cmath>
 
 #include "values/decimal_digits.hpp"
+#include "values/round_half_away.hpp"
 
 namespace report {
 namespace {
@@ -131,7 +131,7 @@ std::string italian_number(std::string_view plain) {
 }
 
 void append_coordinate(std::string& out, double value) {
-  const double tenths = std::round(value * 10.0);
+  const double tenths = values::round_half_away(value * 10.0);
   const long long whole = static_cast<long long>(tenths) / 10;
   const long long tenth = static_cast<long long>(tenths) % 10;
   if (tenths < 0 && whole == 0) out += '-';

@@ -2,16 +2,26 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include "report/decade.hpp"
 
 namespace report {
 namespace {
 
 constexpr double kTargetSteps = 5.0;
 
+// pow(10, floor(log10(raw))): 0 for 0 and infinity for infinity, as there.
+double magnitude_of(double raw) {
+  if (raw == 0.0) return 0.0;
+  if (raw > std::numeric_limits<double>::max()) return raw;
+  return power_of_ten(decade_of(raw));
+}
+
 // The round step nearest above range / kTargetSteps.
 double round_step(double range) {
   const double raw = range / kTargetSteps;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double magnitude = magnitude_of(raw);
   const double fraction = raw / magnitude;
   const double nice = fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0;
   return nice * magnitude;
@@ -50,8 +60,7 @@ ValueAxis value_axis(double min, double max) {
 
 std::string tick_text(double value, double step) {
   char buffer[400];
-  const double places = -std::floor(std::log10(step) + 1e-9);
-  const int decimals = places > 0 ? static_cast<int>(places) : 0;
+  const int decimals = tick_decimals(step);
   if (std::fabs(value) < step / 2.0) value = 0.0;  // no "-0"
   std::to_chars_result result;
   if (std::fabs(value) >= 1e15 || decimals > 12) {

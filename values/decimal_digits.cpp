@@ -1,7 +1,7 @@
 #include "values/decimal_digits.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstdint>
 
 namespace values {
@@ -12,10 +12,12 @@ std::string exact_decimal_digits(double whole_value) {
   }
   // value = mantissa * 2^exponent with a 53-bit mantissa: start from the
   // mantissa's digits and double them exponent times (least significant first).
-  int exponent = 0;
-  const double fraction = std::frexp(whole_value, &exponent);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  exponent -= 53;
+  // Both are read from the value's bits (a value this large is normal), not
+  // from frexp, which would bind the program to the C math library.
+  const auto bits = std::bit_cast<std::uint64_t>(whole_value);
+  constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
+  const std::uint64_t mantissa = (bits & (kHiddenBit - 1)) | kHiddenBit;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
   std::string reversed = std::to_string(mantissa);
   std::reverse(reversed.begin(), reversed.end());
   for (int step = 0; step < exponent; ++step) {

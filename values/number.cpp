@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "values/decimal_digits.hpp"
+#include "values/round_half_away.hpp"
 
 namespace values {
 namespace {
@@ -95,7 +96,7 @@ std::string text_form(double reading) {
   double integral = std::trunc(magnitude);
   // Readings are whole in this program; a fraction would still get two
   // honest decimals.
-  long cents = std::lround((magnitude - integral) * 100.0);
+  long cents = static_cast<long>(round_half_away((magnitude - integral) * 100.0));
   if (cents == 100) {
     integral += 1.0;
     cents = 0;
