@@ -5,7 +5,10 @@ Crea_log_PM10/CMakeLists.txt). They are the functions callgrind sees
 executed in two runs through a pty: the interactive program (both
 questions, records at 20/s, 1 s of silence, Esc) and the headless one
 (--no-screen --keep, records, then SIGTERM); only names the program itself
-defines are kept.
+defines are kept. The program's end (Esc, SIGTERM) unwinds the flow with an
+exception: what runs only from the first throw on is listed after the rest,
+so that the code of the end does not stretch the code a running logger
+keeps resident over one more of the kernel's 64 KiB fault-around blocks.
 
     bench/link_order.py [--program P --simulator S] [--records N]
 
@@ -31,6 +34,8 @@ import subjects  # noqa: E402
 from mqtt import build, count_records, wait  # noqa: E402
 
 _NAME = re.compile(r"^c?fn=\(\d+\) (.+)$")
+# A profile part is written when the first exception is thrown: the end's.
+_CALLGRIND = ["valgrind", "--tool=callgrind", "--demangle=no", "--dump-before=__cxa_throw"]
 
 
 class Traced(subjects.Ours):
@@ -39,17 +44,27 @@ class Traced(subjects.Ours):
         self.out = out
 
     def argv(self, session):
-        return ["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={self.out}", self.path]
+        return [*_CALLGRIND, f"--callgrind-out-file={self.out}", self.path]
 
 
-def executed(callgrind_out):
+def names_in(callgrind_part):
     names = set()
-    with open(callgrind_out, errors="replace") as f:
+    with open(callgrind_part, errors="replace") as f:
         for line in f:
             m = _NAME.match(line.rstrip("\n"))
             if m:
                 names.add(m.group(1).split("'")[0])  # callgrind's "'2" marks a recursion level
     return names
+
+
+def executed(callgrind_out):
+    """(before, all): the functions run before the first throw, and in the whole run."""
+    everything = names_in(callgrind_out)
+    first_part = callgrind_out + ".1"  # there when a throw came
+    if not os.path.exists(first_part):
+        return everything, everything
+    before = names_in(first_part)
+    return before, before | everything
 
 
 def interactive(program, simulator, work, records):
@@ -67,8 +82,8 @@ def headless(program, simulator, work, records):
     sim = subprocess.Popen([simulator, "--wait-open", "--hold-ms", "-1", "--rate", "20", "--count", str(records)],
                            stdout=subprocess.PIPE)
     port = sim.stdout.readline().decode().strip()
-    proc = subprocess.Popen(["valgrind", "--tool=callgrind", "--demangle=no", f"--callgrind-out-file={out}",
-                             program, "--no-screen", "--port", "1", "--keep"], cwd=station,
+    proc = subprocess.Popen([*_CALLGRIND, f"--callgrind-out-file={out}", program, "--no-screen", "--port", "1",
+                             "--keep"], cwd=station,
                             env=dict(os.environ, COM1=port), stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -100,12 +115,21 @@ def main():
                           else build(args.build_dir))
     program, simulator = os.path.abspath(program), os.path.abspath(simulator)
     with tempfile.TemporaryDirectory(prefix="crea-link-order-") as work:
-        names = interactive(program, simulator, work, args.records) | headless(program, simulator, work,
-                                                                              args.records)
-    kept = sorted(names & defined_functions(program))
+        runs = [interactive(program, simulator, work, args.records),
+                headless(program, simulator, work, args.records)]
+    defined = defined_functions(program)
+    running = set().union(*(before for before, _ in runs)) & defined
+    # Callgrind names neither the entry point and the C runtime's start-up
+    # hook (frame_dummy) nor a function's part that the compiler moved out
+    # of line (".cold"), counting it to the function; all of them run in
+    # every start (the flow's cold part among them).
+    running |= {"_start", "frame_dummy"} & defined
+    running |= {name + ".cold" for name in running} & defined
+    ending = set().union(*(everything for _, everything in runs)) & defined - running
+    kept = sorted(running) + sorted(ending)
     with open(args.out, "w") as f:
         f.write("".join(n + "\n" for n in kept))
-    print(f"{len(kept)} functions written to {args.out}")
+    print(f"{len(kept)} functions written to {args.out} ({len(ending)} of the end, last)")
 
 
 if __name__ == "__main__":
