@@ -21,13 +21,25 @@ void expect_as_std_round(double x) {
 }
 
 TEST(RoundHalfAway, GivesStdRoundOnTheEdges) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  for (const double x :
-       {0.0, -0.0, 0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 1.5, -1.5, 2.5, -2.5,
-        0.3, -0.3, 4503599627370495.5, -4503599627370495.5, 4503599627370496.0,
-        9007199254740993.0, -9007199254740993.0, 1e300, -1e300, 5e-324, -5e-324, inf, -inf,
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()}) {
+  // Each with its negative: halves, the last double below a half, the
+  // bound from which every double is whole, a subnormal, the ends.
+  const double edges[] = {0.0,
+                          0.5,
+                          0.49999999999999994,
+                          1.5,
+                          2.5,
+                          0.3,
+                          4503599627370495.5,
+                          4503599627370496.0,
+                          9007199254740993.0,
+                          1e300,
+                          5e-324,
+                          std::numeric_limits<double>::max(),
+                          std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+  for (const double x : edges) {
     expect_as_std_round(x);
+    expect_as_std_round(-x);
   }
 }
 
