@@ -5,7 +5,7 @@
 #include "report/calendar_day.hpp"
 #include "report/html_text.hpp"
 #include "report/value_axis.hpp"
-#include "values/round_half_away.hpp"
+#include "values/nearest_whole.hpp"
 
 namespace report {
 namespace {
@@ -169,8 +169,7 @@ void append_chart_svg(std::string& out, const Chart& chart, std::string_view lab
   const ValueScale scale = scale_of(chart.columns);
   const Layout layout{chart.pitch};
   const double width = static_cast<double>(chart.columns.size()) * chart.pitch;
-  const int total_width =
-      kChartLeft + static_cast<int>(values::round_half_away(width)) + kRightMargin;
+  const int total_width = kChartLeft + static_cast<int>(values::nearest_long(width)) + kRightMargin;
   const int total_height = kChartTop + kChartHeight + kBottomMargin;
   out += "<svg class=\"grafico";
   if (!css_class.empty()) {

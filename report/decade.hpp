@@ -1,9 +1,10 @@
 #pragma once
-// Powers of ten for the value axis without the C math library: the decade
-// of a value, floor(log10(x)), and pow(10, n) exactly as the Linux build's
-// math library gives them, one rounding error of log10 near each power of
-// ten included, so that the axis keeps its ticks and labels to the byte.
-// The library is then never loaded by a logger, which has no use for it.
+// Powers of ten for the value axis: the decade of a value, floor(log10(x)),
+// and pow(10, n), as the C math library gives them, one rounding error of
+// log10 near each power of ten included, so that the axis keeps its ticks
+// and labels to the byte. On Linux from tables, so that a logger never
+// loads the math library, which it has no other use for; the Windows
+// program has its C runtime linked in and asks it.
 
 namespace report {
 

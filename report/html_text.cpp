@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "values/decimal_digits.hpp"
-#include "values/round_half_away.hpp"
+#include "values/nearest_whole.hpp"
 
 namespace report {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "values/decimal_digits.hpp"
-#include "values/round_half_away.hpp"
+#include "values/nearest_whole.hpp"
 
 namespace values {
 namespace {
@@ -96,7 +96,7 @@ std::string text_form(double reading) {
   double integral = std::trunc(magnitude);
   // Readings are whole in this program; a fraction would still get two
   // honest decimals.
-  long cents = static_cast<long>(round_half_away((magnitude - integral) * 100.0));
+  long cents = nearest_long((magnitude - integral) * 100.0);
   if (cents == 100) {
     integral += 1.0;
     cents = 0;

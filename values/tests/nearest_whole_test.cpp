@@ -1,4 +1,4 @@
-#include "values/round_half_away.hpp"
+#include "values/nearest_whole.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,12 @@ void expect_as_std_round(double x) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(values::round_half_away(x)),
             std::bit_cast<std::uint64_t>(std::round(x)))
       << "x = " << std::hexfloat << x;
+  if (std::fabs(x) < 1e18) {
+    EXPECT_EQ(values::nearest_long(x), std::lround(x)) << std::hexfloat << x;
+  }
 }
 
-TEST(RoundHalfAway, GivesStdRoundOnTheEdges) {
+TEST(NearestWhole, GivesStdRoundOnTheEdges) {
   // Each with its negative: halves, the last double below a half, the
   // bound from which every double is whole, a subnormal, the ends.
   const double edges[] = {0.0,
@@ -43,7 +46,7 @@ TEST(RoundHalfAway, GivesStdRoundOnTheEdges) {
   }
 }
 
-TEST(RoundHalfAway, GivesStdRoundAroundEveryHalfAndWhole) {
+TEST(NearestWhole, GivesStdRoundAroundEveryHalfAndWhole) {
   // The neighbours of k/2 are where a rounding error of its own would show.
   for (int k = -4000; k <= 4000; ++k) {
     double x = k / 2.0;
@@ -93,7 +96,7 @@ std::string text_form_by_lround(double reading) {
   return text;
 }
 
-TEST(RoundHalfAway, RecordTextAsWithLround) {
+TEST(NearestWhole, RecordTextAsWithLround) {
   // Every window's mean of small sums (halves, thirds, ... the cents' ties
   // among them), negative ones too, then whole readings up to the stars.
   for (std::int64_t window = 1; window <= 64; ++window) {

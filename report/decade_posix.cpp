@@ -1,7 +1,7 @@
-#include "report/decade.hpp"
-
 #include <algorithm>
 #include <iterator>
+
+#include "report/decade.hpp"
 
 namespace report {
 namespace {
@@ -15,7 +15,7 @@ struct Decade {
 
 // From glibc's log10 and pow, n = -324..308; report/tests/decade_test.cpp
 // checks every entry and its neighbour below against the library and says
-// the right one when a library gives another.
+// the right one when a library version gives another.
 constexpr Decade kDecades[] = {
     {0x0.0000000000001p-1022, 0x0p+0},                   // -324
     {0x0.0000000000003p-1022, 0x0.0000000000002p-1022},  // -323
