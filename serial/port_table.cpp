@@ -61,19 +61,21 @@ std::optional<StopBits> stop_bits_from(std::int32_t stop_bits) {
 
 }  // namespace
 
-PortTable::PortTable(DeviceOpener& opener) : opener_(opener) {
-  for (std::int32_t i = 0; i < kLastPort; ++i) entries_[static_cast<std::size_t>(i)].number = i + 1;
+PortTable::PortTable(DeviceOpener& opener) : opener_(opener) {}
+
+PortEntry* PortTable::slot(std::int32_t port) const {
+  if (port < kFirstPort || port > kLastPort) return nullptr;
+  std::unique_ptr<PortEntry>& kept = entries_[static_cast<std::size_t>(port - 1)];
+  if (!kept) {
+    kept = std::make_unique<PortEntry>();
+    kept->number = port;
+  }
+  return kept.get();
 }
 
-PortEntry* PortTable::find(std::int32_t port) {
-  if (port < kFirstPort || port > kLastPort) return nullptr;
-  return &entries_[static_cast<std::size_t>(port - 1)];
-}
+PortEntry* PortTable::find(std::int32_t port) { return slot(port); }
 
-const PortEntry* PortTable::entry(std::int32_t port) const {
-  if (port < kFirstPort || port > kLastPort) return nullptr;
-  return &entries_[static_cast<std::size_t>(port - 1)];
-}
+const PortEntry* PortTable::entry(std::int32_t port) const { return slot(port); }
 
 PortEntry* PortTable::find_open(std::int32_t port) {
   PortEntry* entry = find(port);
@@ -262,8 +264,8 @@ bool PortTable::close(std::int32_t port) {
 }
 
 void PortTable::close_all() {
-  for (PortEntry& entry : entries_) {
-    if (entry.open) close(entry.number);
+  for (const std::unique_ptr<PortEntry>& entry : entries_) {
+    if (entry && entry->open) close(entry->number);
   }
 }
 

@@ -99,8 +99,13 @@ class PortTable {
                           std::size_t held);
   static void drop_held(PortEntry& entry);
 
+  // The entry of port, made when the port is first named (nullptr for no
+  // port): a station names one port of the 256, and the whole table's
+  // ~38 KiB of entries stayed resident for it.
+  PortEntry* slot(std::int32_t port) const;
+
   DeviceOpener& opener_;
-  std::array<PortEntry, kLastPort> entries_;
+  mutable std::array<std::unique_ptr<PortEntry>, kLastPort> entries_;
 };
 
 // The port number an answer names: a fraction is cut toward zero, no value is
