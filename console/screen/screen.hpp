@@ -97,6 +97,8 @@ class Screen {
   // row r is stored at physical row (top_ + r) % rows_.
   int top_ = 0;
   std::vector<Cell> cells_;
+  // cols_ blanks: what a scroll copies into the row it frees at the bottom.
+  std::vector<Cell> blank_row_;
   std::vector<Span> dirty_;  // per physical row
   Damage damage_;
   int shown_cursor_row_ = 0;

@@ -206,6 +206,18 @@ TEST(ScreenResize, TheTopRowsStayWhenTheCursorIsAmongThem) {
   EXPECT_EQ(screen.cursor_row(), 0);
 }
 
+// The rows a scroll frees reuse the storage of the rows it lost: after a
+// resize they are blank across the new width, not only the old one.
+TEST(ScreenResize, RowsAScrollFreesAreBlankAcrossTheNewWidth) {
+  Screen screen(2, 3);
+  screen.resize(2, 8);
+  screen.write("abcdefgh");  // fills row 0 and wraps to row 1
+  screen.write("\r\nxy");  // scrolls row 0's storage in at the bottom
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"", "xy"}));
+  screen.write("\r\n");
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"xy", ""}));
+}
+
 TEST(ScreenDamage, ALineOutputOnAFullScreenIsOneScrollAndItsOwnCells) {
   Screen screen(5, 20);
   screen.write("1\r\n2\r\n3\r\n4\r\n5");
