@@ -16,7 +16,7 @@ Screen::Screen(int rows, int cols)
     : rows_(std::max(rows, 1)),
       cols_(std::max(cols, 1)),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)),
-      blank_row_(static_cast<std::size_t>(cols_)),
+      written_(static_cast<std::size_t>(rows_), 0),
       dirty_(static_cast<std::size_t>(rows_)) {}
 
 std::size_t Screen::index(int row, int col) const {
@@ -35,7 +35,13 @@ const Cell* Screen::row_cells(int row) const { return cells_.data() + index(row,
 void Screen::put(int row, int col, Cell cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   cells_[index(row, col)] = cell;
+  note_written(row, col + 1);
   mark(row, col);
+}
+
+void Screen::note_written(int row, int end) {
+  int& written = written_[static_cast<std::size_t>((top_ + row) % rows_)];
+  written = std::max(written, end);
 }
 
 void Screen::mark(int row, int col) {
@@ -67,6 +73,7 @@ void Screen::mark_all() {
 
 void Screen::clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{});
+  std::fill(written_.begin(), written_.end(), 0);
   mark_all();
 }
 
@@ -78,18 +85,20 @@ void Screen::set_cursor(int row, int col) {
 void Screen::scroll_up(int count) {
   if (count >= rows_) {
     std::fill(cells_.begin(), cells_.end(), Cell{});
+    std::fill(written_.begin(), written_.end(), 0);
     damage_.scroll = 0;
     mark_all();
     return;
   }
   // The top rows are lost; their storage becomes the blank rows at the bottom.
-  // Copied from a blank row rather than filled cell by cell: a record scrolls
-  // a row every time, and on a wide terminal the fill was the screen's
-  // largest cost per record.
+  // Only the cells a row was written to are blanked: a record scrolls a row
+  // every time, and on a wide terminal blanking the whole row was the screen
+  // model's largest cost per record.
   for (int r = 0; r < count; ++r) {
     const auto physical = static_cast<std::size_t>((top_ + r) % rows_);
-    std::copy(blank_row_.begin(), blank_row_.end(),
-              cells_.begin() + static_cast<std::ptrdiff_t>(physical * cols_));
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(physical * cols_);
+    std::fill(first, first + written_[physical], Cell{});
+    written_[physical] = 0;
     dirty_[physical] = Span{};
   }
   top_ = (top_ + count) % rows_;
@@ -169,6 +178,7 @@ void Screen::write(std::string_view bytes) {
         }
         const int col = first + static_cast<int>(end - i);
         i = end - 1;
+        note_written(cursor_row_, col);
         mark(cursor_row_, first);
         mark(cursor_row_, col - 1);
         cursor_col_ = col;
@@ -199,7 +209,7 @@ void Screen::resize(int rows, int cols) {
   cols_ = cols;
   top_ = 0;
   cells_ = std::move(cells);
-  blank_row_.assign(static_cast<std::size_t>(cols_), Cell{});
+  written_.assign(static_cast<std::size_t>(rows_), cols_);
   dirty_.assign(static_cast<std::size_t>(rows_), Span{});
   set_cursor(cursor_row_ - dropped, cursor_col_);
   damage_.scroll = 0;
