@@ -41,6 +41,16 @@ def group_reading(pids):
     return cpu, switches
 
 
+def main_thread_ns(pid):
+    """The acquisition's share: the process's first thread alone (the
+    publisher and any other thread are the rest)."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 0
+
+
 def descendants(pid):
     """The processes of a pipeline: the shell's children, read from /proc."""
     found, todo = [], [pid]
@@ -90,8 +100,8 @@ class Subject:
 
 
 class Program(Subject):
-    def __init__(self, program, simulator, work, sim_args, cpu, sim_cpu, mqtt=None):
-        super().__init__("mqtt" if mqtt else "plain", simulator, work, sim_args, cpu, sim_cpu)
+    def __init__(self, name, program, simulator, work, sim_args, cpu, sim_cpu, mqtt=None):
+        super().__init__(name, simulator, work, sim_args, cpu, sim_cpu)
         argv = ["taskset", "-c", cpu, program, "--no-screen", "--port", "1", "--keep"]
         if mqtt:
             argv += ["--mqtt", mqtt, "--station", os.path.basename(work)]
@@ -120,19 +130,25 @@ class Pipeline(Subject):
         return count_records(self.log, b"\n")
 
 
-def one_rate(program, simulator, scratch, broker, rate, seconds, cpus):
+def one_rate(program, simulator, scratch, broker, rate, seconds, cpus, before=None):
     records = max(20, int(rate * seconds))
     args = ["--count", str(records), "--rate", str(rate), "--values", "seq:1"]
     url = f"mqtt://127.0.0.1:{broker.port}/bench"
     sim_cpu = cpus[3]
-    subjects = [Program(program, simulator, os.path.join(scratch, "plain"), args, cpus[0], sim_cpu),
-                Program(program, simulator, os.path.join(scratch, "mqtt"), args, cpus[1], sim_cpu, url),
+    subjects = [Program("plain", program, simulator, os.path.join(scratch, "plain"), args, cpus[0],
+                        sim_cpu),
+                Program("mqtt", program, simulator, os.path.join(scratch, "mqtt"), args, cpus[1],
+                        sim_cpu, url),
                 Pipeline(simulator, os.path.join(scratch, "pipe"), args, cpus[2], sim_cpu, broker.port)]
+    if before:
+        subjects.append(Program("before", before, simulator, os.path.join(scratch, "before"), args,
+                                cpus[5], sim_cpu, url))
     try:
-        first = {}
+        first, first_main = {}, {}
         for s in subjects:
             wait(lambda: s.records() >= 1, 30, f"the first record of {s.name}")
             first[s.name] = (s.records(), *group_reading(s.pids()))
+            first_main[s.name] = main_thread_ns(s.proc.pid)
         timeout = records / rate * 1.5 + 30
         for s in subjects:
             wait(lambda: s.records() >= records, timeout, f"every record of {s.name}")
@@ -142,12 +158,13 @@ def one_rate(program, simulator, scratch, broker, rate, seconds, cpus):
             n0, c0, w0 = first[s.name]
             c1, w1 = group_reading(s.pids())
             n = max(1, records - n0)
-            result[s.name] = ((c1 - c0) / n / 1000, (w1 - w0) / n)
+            acquisition = (main_thread_ns(s.proc.pid) - first_main[s.name]) / n / 1000
+            result[s.name] = ((c1 - c0) / n / 1000, (w1 - w0) / n, acquisition)
         return result
     finally:
         for s in subjects:
             s.stop()
-        for name in ("plain", "mqtt", "pipe"):
+        for name in ("plain", "mqtt", "pipe", "before"):
             shutil.rmtree(os.path.join(scratch, name), ignore_errors=True)
 
 
@@ -156,15 +173,21 @@ def main():
     ap.add_argument("--rates", default="1,20,47")
     ap.add_argument("--seconds", type=float, default=30, help="length of each rate's stream")
     ap.add_argument("--rounds", type=int, default=3)
-    ap.add_argument("--cpus", default="8,9,10,11,12", help="plain, mqtt, pipeline, instruments, broker")
+    ap.add_argument("--cpus", default="8,9,10,11,12",
+                    help="plain, mqtt, pipeline, instruments, broker[, before --mqtt]")
     ap.add_argument("--build-dir", default=os.path.join(ROOT, "build-bench"))
     ap.add_argument("--program")
     ap.add_argument("--simulator")
+    ap.add_argument("--compare", metavar="OLDPROG",
+                    help="another build run with --mqtt beside the others (needs a sixth CPU)")
     args = ap.parse_args()
     for tool in ("mosquitto", "mosquitto_pub", "ts", "taskset"):
         if shutil.which(tool) is None:
             raise SystemExit(f"needs {tool}")
     cpus = args.cpus.split(",")
+    if args.compare and len(cpus) < 6:
+        raise SystemExit("--compare needs a sixth CPU in --cpus")
+    before = os.path.abspath(args.compare) if args.compare else None
     program, simulator = ((args.program, args.simulator) if args.program and args.simulator
                           else build(args.build_dir))
     program, simulator = os.path.abspath(program), os.path.abspath(simulator)
@@ -176,12 +199,21 @@ def main():
             os.sched_setaffinity(broker.proc.pid, {int(cpus[4])})
             for round_no in range(1, args.rounds + 1):
                 for rate in rates:
-                    res = one_rate(program, simulator, scratch, broker, rate, args.seconds, cpus)
+                    res = one_rate(program, simulator, scratch, broker, rate, args.seconds, cpus,
+                                   before)
                     rows[rate].append(res)
                     p, m, q = res["plain"], res["mqtt"], res["pipeline"]
-                    print(f"round {round_no} {rate:g}/s: CPU us/record plain {p[0]:.0f}, --mqtt {m[0]:.0f} "
-                          f"({m[0] / p[0]:.2f}x), pipeline {q[0]:.0f}; switches/record plain {p[1]:.1f}, "
-                          f"--mqtt {m[1]:.1f}, pipeline {q[1]:.1f}", flush=True)
+                    line = (f"round {round_no} {rate:g}/s: CPU us/record plain {p[0]:.0f}, --mqtt "
+                            f"{m[0]:.0f} ({m[0] / p[0]:.2f}x; acquisition thread {m[2]:.0f}, others "
+                            f"{m[0] - m[2]:.0f})")
+                    if before:
+                        b = res["before"]
+                        line += (f", before --mqtt {b[0]:.0f} ({b[0] / p[0]:.2f}x; acquisition {b[2]:.0f}, "
+                                 f"others {b[0] - b[2]:.0f})")
+                    line += (f", pipeline {q[0]:.0f}; switches/record plain {p[1]:.1f}, --mqtt {m[1]:.1f}"
+                             + (f", before {res['before'][1]:.1f}" if before else "")
+                             + f", pipeline {q[1]:.1f}")
+                    print(line, flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("\nrate | --mqtt / plain CPU | --mqtt CPU us | plain CPU us | pipeline CPU us | "
@@ -194,6 +226,11 @@ def main():
               f"{span([r['plain'][0] for r in rs])} | {span([r['pipeline'][0] for r in rs])} | "
               f"{min(r['mqtt'][1] for r in rs):.1f}-{max(r['mqtt'][1] for r in rs):.1f} "
               f"({min(r['plain'][1] for r in rs):.1f}-{max(r['plain'][1] for r in rs):.1f})")
+        if before:
+            ratio_b = [r["before"][0] / r["plain"][0] for r in rs]
+            print(f"{rate:g}/s before | {min(ratio_b):.2f}-{max(ratio_b):.2f}x | "
+                  f"{span([r['before'][0] for r in rs])} | | | "
+                  f"{min(r['before'][1] for r in rs):.1f}-{max(r['before'][1] for r in rs):.1f}")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,9 @@ class Display {
   // The window's title: the station's state in a few words, so that it
   // stays in view whatever scrolls. Only a screen has one.
   virtual void title(std::string_view text) { (void)text; }
+  // While on, a title waits for the next record and goes out with it
+  // (console::ScreenDevice::join_titles_to_next_showing).
+  virtual void join_title_to_next_record(bool on) { (void)on; }
 };
 
 }  // namespace logger

@@ -22,6 +22,7 @@ class ScreenDisplay final : public Display {
   void record(std::string_view record) override;
   void notice(std::string_view line) override { console_.line_output(line); }
   void title(std::string_view text) override { console_.set_title(text); }
+  void join_title_to_next_record(bool on) override { console_.join_titles_to_next_showing(on); }
 
  private:
   console::Console& console_;

@@ -31,7 +31,7 @@ std::optional<std::uint32_t> Housekeeping::due_in_ms() {
   return nearest + kSlackMs;
 }
 
-void Housekeeping::run_due() {
+void Housekeeping::run_due(bool title_can_wait) {
   const std::uint32_t now = clock_.milliseconds();
   if (retry_due_in_ms(now) == 0u) {
     last_retry_ = now;
@@ -43,7 +43,8 @@ void Housekeeping::run_due() {
   if (station_.notices_waiting()) {
     for (const std::string& line : station_.take_notices()) display_.notice(line);
   }
-  if (title_.due_in_ms(now) == 0u) title_.refresh(now);
+  if (title_.due_in_ms(now) == 0u && !(title_can_wait && title_.overdue_ms(now) < kSlackMs))
+    title_.refresh(now);
 }
 
 }  // namespace logger

@@ -33,8 +33,10 @@ class Housekeeping {
   // Milliseconds until a wait should end for the nearest chore, its slack
   // included; nullopt when none waits.
   std::optional<std::uint32_t> due_in_ms();
-  // Does the chores that are due.
-  void run_due();
+  // Does the chores that are due. `title_can_wait`: a line has begun to
+  // come and its record follows the pause after it; a title due for less
+  // than kSlackMs then waits to go out in the record's own write.
+  void run_due(bool title_can_wait = false);
 
  private:
   std::optional<std::uint32_t> retry_due_in_ms(std::uint32_t now) const;

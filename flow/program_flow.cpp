@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/answers/answers.hpp"
 #include "console/keyboard/keys.hpp"
@@ -148,8 +149,11 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
     chores_.run_due();
     return look();
   }
+  // Bytes came: a line may be ending, and the record it makes is shown
+  // right after the pause. A title due now waits for that record's write.
+  void port_ready() override { line_coming_ = true; }
   void waited() override {
-    chores_.run_due();
+    chores_.run_due(std::exchange(line_coming_, false));
     // A terminal that could not take the screen (stalled) catches up here
     // once it drains, even while nothing new is shown.
     dialogue_.console.show();
@@ -168,10 +172,27 @@ class FlowReaderEvents final : public ReaderEvents, public serial::WaitSource {
   Display& display_;
   const std::function<bool(serial::WaitSource&, std::int64_t)>& wait_for_keys_;
   bool esc_ended_ = false;
+  bool line_coming_ = false;
   LogFile& log_;
   EscGate& gate_;
   Housekeeping chores_;
   station::StationState& station_;
+};
+
+// Titles due in the pause before a record wait for the record's line and
+// go out in the same write to the terminal; let go when the record is shown
+// (or the acquisition ends first).
+class TitleJoinsRecord {
+ public:
+  explicit TitleJoinsRecord(Display& display) : display_(display) {
+    display_.join_title_to_next_record(true);
+  }
+  ~TitleJoinsRecord() { display_.join_title_to_next_record(false); }
+  TitleJoinsRecord(const TitleJoinsRecord&) = delete;
+  TitleJoinsRecord& operator=(const TitleJoinsRecord&) = delete;
+
+ private:
+  Display& display_;
 };
 
 class Flow {
@@ -279,6 +300,7 @@ class Flow {
     for (std::size_t records_at_end = 0; records_at_end < kRecordsAtEndBound;) {
       levels_.set_statement(statement::window_start);
       values::Number window_sum = values::Number::of_whole(0);
+      std::optional<TitleJoinsRecord> title_joins_record;
       for (std::int64_t line = 0; line < kWindowSize; ++line) {
         levels_.set_statement(statement::read_line);
         std::optional<values::Number> value;
@@ -294,6 +316,7 @@ class Flow {
         levels_.set_statement(statement::add_to_window);
         window_sum = values::add(window_sum, *value);
         levels_.set_statement(statement::pause_after_line);
+        if (line + 1 == kWindowSize) title_joins_record.emplace(display_);
         if (!events.ended()) events.pause_after_line();
       }
       levels_.set_statement(statement::divide_window);
@@ -303,13 +326,16 @@ class Flow {
       values::log_line::make_record_text(record_, style_, now, reading);
       levels_.set_statement(statement::show_record);
       display_.record(record_);
+      title_joins_record.reset();
       levels_.set_statement(statement::append_record);
       parts_.log.append(record_);
       esc_gate_.log_written(parts_.log);
       station_.record_made(station::unix_seconds_now(), now);
       station_.set_log(parts_.log.writable(), parts_.log.kept());
       show_station_notices(station_, display_);
-      title_.refresh(clock.milliseconds());
+      // The title follows at the next wait's end (housekeeping): in the
+      // next record's pause when lines keep coming, so that it goes out in
+      // that record's write.
       if (events.ended()) ++records_at_end;
     }
     end_if_requested();

@@ -24,8 +24,11 @@ class CursorSchedule {
   static constexpr std::chrono::seconds kDurablePeriod{60};
   // A save due this soon is made by a wake-up the worker has anyway (the
   // acknowledgements read after a record): the save then costs no wake-up
-  // of its own. Saving early only tightens the bound.
-  static constexpr std::chrono::milliseconds kEarly{250};
+  // of its own. As long as an instrument's second, so that at one record a
+  // second the save always rides on a record's wake-up (a save at its own
+  // time, between two records, cost a wake-up from idle beside the file's
+  // work). Saving early only tightens the bound.
+  static constexpr std::chrono::milliseconds kEarly{1000};
 
   explicit CursorSchedule(Clock::time_point start)
       : next_(start + kPeriod), next_durable_(start + kDurablePeriod) {}

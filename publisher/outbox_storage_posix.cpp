@@ -56,6 +56,17 @@ bool read_at(int fd, std::int64_t offset, std::size_t max, std::string& out) {
   return true;
 }
 
+// The log opened for reading without moving its access time: the logger
+// changes the file every record, so on a relatime mount each read after it
+// would write the inode again (a journal entry per record). Only the file's
+// owner may ask for that; anyone else reads it the ordinary way.
+int open_for_reading(const std::string& name) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int fd = ::open(name.c_str(), kFlags | O_NOATIME);
+  if (fd >= 0 || errno != EPERM) return fd;
+  return ::open(name.c_str(), kFlags);
+}
+
 FileIdentity identity_of(const struct stat& facts) {
   return FileIdentity{static_cast<std::uint64_t>(facts.st_dev),
                       static_cast<std::uint64_t>(facts.st_ino)};
@@ -94,7 +105,7 @@ class PosixOutboxStorage final : public OutboxStorage {
       }
       close_kept();
     }
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Descriptor fd(open_for_reading(name));
     if (fd.get() < 0) return failure(name);
     struct stat facts {};
     if (::fstat(fd.get(), &facts) != 0) return failure(name);

@@ -56,6 +56,7 @@ WaitEnd wait_turns(ReadinessWait& system, WaitSource& source, std::int64_t limit
 WaitEnd wait_for_port(ReadinessWait& system, WaitSource& source, std::int64_t limit_ms,
                       std::int64_t longest_ms) {
   const WaitEnd end = wait_turns(system, source, limit_ms, longest_ms);
+  if (end == WaitEnd::port) source.port_ready();
   source.waited();
   return end;
 }

@@ -31,6 +31,9 @@ class WaitSource {
   // Takes in what the handle has, or what became due, after the handle was
   // ready, the due time passed or a signal ended the wait. True ends the wait.
   virtual bool take() = 0;
+  // A wait for the port ended because the port has bytes (told just
+  // before waited()).
+  virtual void port_ready() {}
   // The wait ended, however: the handle was watched up to now.
   virtual void waited() {}
 };

@@ -48,6 +48,8 @@ class Console {
 
   // The window's title (ScreenDevice::set_title).
   void set_title(std::string_view title) { device_.set_title(title); }
+  // ScreenDevice::join_titles_to_next_showing.
+  void join_titles_to_next_showing(bool on) { device_.join_titles_to_next_showing(on); }
 
  private:
   // A resized device is taken before anything is laid out on the screen,

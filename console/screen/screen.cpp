@@ -16,6 +16,7 @@ Screen::Screen(int rows, int cols)
     : rows_(std::max(rows, 1)),
       cols_(std::max(cols, 1)),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_)),
+      written_(static_cast<std::size_t>(rows_), 0),
       dirty_(static_cast<std::size_t>(rows_)) {}
 
 std::size_t Screen::index(int row, int col) const {
@@ -34,7 +35,13 @@ const Cell* Screen::row_cells(int row) const { return cells_.data() + index(row,
 void Screen::put(int row, int col, Cell cell) {
   if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return;
   cells_[index(row, col)] = cell;
+  note_written(row, col + 1);
   mark(row, col);
+}
+
+void Screen::note_written(int row, int end) {
+  int& written = written_[static_cast<std::size_t>((top_ + row) % rows_)];
+  written = std::max(written, end);
 }
 
 void Screen::mark(int row, int col) {
@@ -66,6 +73,7 @@ void Screen::mark_all() {
 
 void Screen::clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{});
+  std::fill(written_.begin(), written_.end(), 0);
   mark_all();
 }
 
@@ -77,15 +85,20 @@ void Screen::set_cursor(int row, int col) {
 void Screen::scroll_up(int count) {
   if (count >= rows_) {
     std::fill(cells_.begin(), cells_.end(), Cell{});
+    std::fill(written_.begin(), written_.end(), 0);
     damage_.scroll = 0;
     mark_all();
     return;
   }
   // The top rows are lost; their storage becomes the blank rows at the bottom.
+  // Only the cells a row was written to are blanked: a record scrolls a row
+  // every time, and on a wide terminal blanking the whole row was the screen
+  // model's largest cost per record.
   for (int r = 0; r < count; ++r) {
     const auto physical = static_cast<std::size_t>((top_ + r) % rows_);
     const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(physical * cols_);
-    std::fill(first, first + cols_, Cell{});
+    std::fill(first, first + written_[physical], Cell{});
+    written_[physical] = 0;
     dirty_[physical] = Span{};
   }
   top_ = (top_ + count) % rows_;
@@ -152,15 +165,20 @@ void Screen::write(std::string_view bytes) {
         // The run of printable bytes up to the end of the row is stored in
         // one go and marked at its two ends only: the row's span and the
         // damage are the hull of the marked cells, so marking every cell of
-        // a record's line gave the same result at many times the cost.
+        // a record's line gave the same result at many times the cost. The
+        // run's end is found first, so that the copy is a plain loop.
         const int first = cursor_col_;
-        Cell* const row = &cells_[index(cursor_row_, 0)];
-        int col = first;
-        row[col++] = Cell{cp437_to_unicode(byte), kStandardAttr};
-        while (col < cols_ && i + 1 < bytes.size() &&
-               !is_control(static_cast<std::uint8_t>(bytes[i + 1]))) {
-          row[col++] = Cell{cp437_to_unicode(static_cast<std::uint8_t>(bytes[++i])), kStandardAttr};
+        const std::size_t room = static_cast<std::size_t>(cols_ - first);
+        const std::size_t limit = i + std::min(room, bytes.size() - i);
+        std::size_t end = i + 1;
+        while (end < limit && !is_control(static_cast<std::uint8_t>(bytes[end]))) ++end;
+        Cell* const cell = &cells_[index(cursor_row_, first)];
+        for (std::size_t k = i; k < end; ++k) {
+          cell[k - i] = Cell{cp437_to_unicode(static_cast<std::uint8_t>(bytes[k])), kStandardAttr};
         }
+        const int col = first + static_cast<int>(end - i);
+        i = end - 1;
+        note_written(cursor_row_, col);
         mark(cursor_row_, first);
         mark(cursor_row_, col - 1);
         cursor_col_ = col;
@@ -191,6 +209,7 @@ void Screen::resize(int rows, int cols) {
   cols_ = cols;
   top_ = 0;
   cells_ = std::move(cells);
+  written_.assign(static_cast<std::size_t>(rows_), cols_);
   dirty_.assign(static_cast<std::size_t>(rows_), Span{});
   set_cursor(cursor_row_ - dropped, cursor_col_);
   damage_.scroll = 0;

@@ -84,6 +84,7 @@ class Screen {
  private:
   std::size_t index(int row, int col) const;
   void mark(int row, int col);
+  void note_written(int row, int end);
   void mark_all();
   void scroll_up(int count);
   void next_row();
@@ -97,6 +98,9 @@ class Screen {
   // row r is stored at physical row (top_ + r) % rows_.
   int top_ = 0;
   std::vector<Cell> cells_;
+  // Per physical row: the cells from this column on are blank (nothing was
+  // written there since the row was last blanked), so a scroll blanks no more.
+  std::vector<int> written_;
   std::vector<Span> dirty_;  // per physical row
   Damage damage_;
   int shown_cursor_row_ = 0;

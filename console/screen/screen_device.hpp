@@ -40,6 +40,11 @@ class ScreenDevice {
   // The title the window had before the first one comes back when the
   // terminal is restored. A device without a title ignores it.
   virtual void set_title(std::string_view title) { (void)title; }
+  // While on, a title set waits for the next showing and goes out in its
+  // write (one write where there were two); turned off, a title still
+  // waiting goes out at once. The flow holds titles in the pause that comes
+  // right before a record's line.
+  virtual void join_titles_to_next_showing(bool on) { (void)on; }
 };
 
 }  // namespace console

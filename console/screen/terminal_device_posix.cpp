@@ -154,13 +154,24 @@ void TerminalDevice::set_title(std::string_view title) {
   if (!title_pushed_.exchange(true) || pending_title_.starts_with(kTitlePush))
     sequence = kTitlePush;
   sequence += "\x1b]2;" + title_ + "\x07";
-  if (sent_ < out_.size()) {
+  if (sent_ < out_.size() || join_titles_) {
     pending_title_ = std::move(sequence);  // goes first with the next showing
     return;
   }
   out_ = std::move(sequence);
   sent_ = 0;
   (void)send();  // what the terminal does not take now goes out before the next showing
+}
+
+void TerminalDevice::join_titles_to_next_showing(bool on) {
+  join_titles_ = on;
+  // A title no showing took goes out now, unless a showing is still going
+  // out: then it goes first with the next one, as any title does then.
+  if (on || pending_title_.empty() || lost_ || held_ || sent_ < out_.size()) return;
+  out_ = std::move(pending_title_);
+  pending_title_.clear();
+  sent_ = 0;
+  (void)send();
 }
 
 std::string_view TerminalDevice::take_title_restore() {

@@ -55,6 +55,7 @@ class TerminalDevice final : public ScreenDevice {
   // the old one back (CSI 23;0t), "" when none waits; retitle() sets the
   // last title again after a restore (a job continued).
   void set_title(std::string_view title) override;
+  void join_titles_to_next_showing(bool on) override;
   std::string_view take_title_restore();
   void retitle();
 
@@ -83,6 +84,7 @@ class TerminalDevice final : public ScreenDevice {
   std::atomic<bool>& title_pushed_;
   std::string title_;          // the last title, as sent
   std::string pending_title_;  // the OSC of a title that waits for the terminal
+  bool join_titles_ = false;   // titles wait for the next showing
   int row_ = -1;               // where the terminal's cursor is, -1 when not known
   int col_ = -1;
   int attr_ = -1;  // the colours in force on the terminal, -1 when not known

@@ -95,6 +95,26 @@ TEST(Housekeeping, KeptRecordsAreTriedOnceASecondAndTheTitleFollowsAtMostAsOften
   EXPECT_EQ(bench.chores.due_in_ms(), std::nullopt);
 }
 
+// While a line comes, a due title waits for the record's write, but never
+// longer than the slack; the first title never waits.
+TEST(Housekeeping, ATitleWaitsForTheLinesRecordAtMostTheSlack) {
+  ChoresBench bench;
+  bench.chores.run_due(/*title_can_wait=*/true);
+  ASSERT_EQ(bench.display.titles.size(), 1u);  // the first
+
+  bench.state.set_port_up(true);  // a change
+  bench.clock.advance(1'000 + Housekeeping::kSlackMs - 1);
+  bench.chores.run_due(true);
+  EXPECT_EQ(bench.display.titles.size(), 1u);
+  bench.chores.run_due();  // the pause's end: the title goes with the record
+  EXPECT_EQ(bench.display.titles.size(), 2u);
+
+  bench.state.set_port_up(false);
+  bench.clock.advance(1'000 + Housekeeping::kSlackMs);
+  bench.chores.run_due(true);  // due for the whole slack: now
+  EXPECT_EQ(bench.display.titles.size(), 3u);
+}
+
 TEST(Housekeeping, NoticesOfOtherThreadsAreShownAtTheNextWaitsEnd) {
   ChoresBench bench;
   bench.chores.run_due();

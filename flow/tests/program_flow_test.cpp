@@ -339,6 +339,33 @@ TEST(ProgramFlow, AnEndlessStreamAtTheEndIsCutAtABound) {
   EXPECT_LT(records, 6'001u);  // but not all of them
 }
 
+// At ten lines a second the title, due about once a second, is set in the
+// pause before a record, joined to the record's showing (one write to a
+// terminal), and the join is let go once the record is shown. On a silent
+// line the title still follows, on its own.
+TEST(ProgramFlow, TheTitleGoesOutWithTheRecordThatFollowsThePause) {
+  FlowBench bench;
+  for (int i = 0; i < 40; ++i) bench.line.send(std::to_string(i) + "\r\n").pause(80);
+  bench.line.pause(60'000);
+  bench.esc_at(10'000);
+
+  EXPECT_EQ(bench.run(), 0);
+
+  const std::vector<std::string>& titles = bench.screen_device.titles;
+  const std::vector<bool>& joined = bench.screen_device.titles_joined;
+  const auto first_record = std::find_if(titles.begin(), titles.end(), [](const std::string& t) {
+    return t.find(" dat") != std::string::npos && t.find(": 0 dati") == std::string::npos;
+  });
+  ASSERT_NE(first_record, titles.end());
+  const auto from = static_cast<std::size_t>(first_record - titles.begin());
+  ASSERT_GE(titles.size() - from, 4u);  // about one a second over the 4 s of lines
+  for (std::size_t i = from; i + 1 < titles.size(); ++i) EXPECT_TRUE(joined[i]) << titles[i];
+  // The last record's title comes on the silent line after it, on its own.
+  EXPECT_EQ(titles.back(), "Crea_log_PM10 COM3: 40 dati, ultimo alle 00:00:00");
+  EXPECT_FALSE(joined.back());
+  EXPECT_FALSE(bench.screen_device.joining_titles);
+}
+
 // The station's state follows the acquisition: the port and its device, each
 // record, the log refusing and coming back, the port away and back. Looked
 // at while the flow runs, as the title and the metrics look at it.

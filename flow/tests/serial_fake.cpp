@@ -106,13 +106,14 @@ errors::Result<serial::ReadOutcome> FakeSerialLine::read(std::size_t wanted, std
                                                          serial::WaitSource* source) {
   ++reads;
   // As a watching read: the source is asked before the wait and hears of
-  // its end.
+  // its end, and of the port's bytes that ended it.
   errors::Result<serial::ReadOutcome> outcome{serial::ReadOutcome{.cut_short = true}};
   if (source == nullptr || !source->stop_requested()) {
     outcome = read_step(wanted, into, limit_ms, source);
   }
-  if (source != nullptr) source->waited();
   const std::size_t count = outcome ? (*outcome).count : 0;
+  if (source != nullptr && count > 0) source->port_ready();  // the wait ended on the port's bytes
+  if (source != nullptr) source->waited();
   if (count == 0) ++empty_reads;
   bytes_given += count;
   return outcome;

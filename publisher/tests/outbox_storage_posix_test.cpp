@@ -2,7 +2,9 @@
 // whoever can write in the log's folder must not get another file
 // overwritten with the cursor's text. The log kept open between looks
 // follows its growth, and a full look notices another file under its name.
+// The publisher's reading leaves the log's access time alone.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +86,25 @@ TEST(OutboxStoragePosix, AKeptOpeningSeesGrowthUntilAFullLookFindsAnotherFile) {
   const errors::Result<void> gone = storage->read_log(log, 0, 100, look);
   ASSERT_FALSE(gone);
   EXPECT_TRUE(errors::is_missing(gone.error()));
+}
+
+// The logger changes the log every record: a read that moved the access
+// time (the relatime rule: it is older than the last change) would write
+// the inode, and its journal, once a record.
+TEST(OutboxStoragePosix, LooksLeaveTheLogsAccessTimeAlone) {
+  TempDir dir;
+  const std::string log = dir.file("air-voltage.log");
+  std::ofstream(log, std::ios::binary) << "a\r\n";
+  const timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};  // access time in 2001
+  ASSERT_EQ(::utimensat(AT_FDCWD, log.c_str(), times, 0), 0);
+  const auto storage = make_system_outbox_storage();
+  LogExcerpt look;
+  ASSERT_TRUE(storage->read_log(log, 0, 100, look));
+  ASSERT_TRUE(storage->read_log_kept(log, 0, 100, look));
+  EXPECT_EQ(look.bytes, "a\r\n");
+  struct stat facts {};
+  ASSERT_EQ(::stat(log.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_atim.tv_sec, 1000000000);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/screen/console.hpp"
 #include "console/screen/terminal.hpp"
@@ -150,6 +152,47 @@ TEST(TerminalBackEnd, ATitleForAStalledTerminalGoesFirstWithTheNextShowing) {
   EXPECT_EQ(device.take_title_restore(), "");
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
+}
+
+// Titles joined to the next showing go out in its write, first; one left
+// waiting when the join ends goes out then, alone; without the join a
+// title goes out at once. A packet socket keeps each write apart.
+TEST(TerminalBackEnd, AJoinedTitleGoesOutInTheNextShowingsWrite) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  const auto writes = [&] {
+    std::vector<std::string> got;
+    char buffer[65536];
+    for (ssize_t n; (n = ::recv(ends[0], buffer, sizeof buffer, 0)) > 0;) {
+      got.emplace_back(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  };
+  std::atomic<bool> resized{false};
+  posix::TerminalDevice device(ends[1], ScreenSize{5, 20}, false, resized);
+  Screen screen(5, 20);
+  device.set_title("first");  // pushes the terminal's own title first
+  ASSERT_EQ(writes(), std::vector<std::string>{"\x1b[22;0t\x1b]2;first\x07"});
+
+  device.join_titles_to_next_showing(true);
+  device.set_title("COM3: 1 dato");
+  EXPECT_TRUE(writes().empty());
+  screen.put(4, 0, Cell{u'7', kStandardAttr});
+  device.show(screen, screen.damage());
+  const std::vector<std::string> shown = writes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].starts_with("\x1b]2;COM3: 1 dato\x07"));
+  EXPECT_NE(shown[0].find('7'), std::string::npos);
+
+  device.set_title("COM3: 2 dati");
+  EXPECT_TRUE(writes().empty());
+  device.join_titles_to_next_showing(false);
+  EXPECT_EQ(writes(), std::vector<std::string>{"\x1b]2;COM3: 2 dati\x07"});
+  device.set_title("COM3: 3 dati");
+  EXPECT_EQ(writes(), std::vector<std::string>{"\x1b]2;COM3: 3 dati\x07"});
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ class FakeScreenDevice : public ScreenDevice {
   std::optional<ScreenSize> resized() override;
   bool error_stream_is_console() override { return errors_to_screen_; }
   void write_error_stream(std::string_view bytes) override { error_stream_ += bytes; }
-  void set_title(std::string_view title) override { titles.emplace_back(title); }
+  void set_title(std::string_view title) override {
+    titles.emplace_back(title);
+    titles_joined.push_back(joining_titles);
+  }
+  void join_titles_to_next_showing(bool on) override { joining_titles = on; }
 
   // What the device shows.
   Cell cell(int row, int col) const;
@@ -37,6 +41,8 @@ class FakeScreenDevice : public ScreenDevice {
   std::vector<std::string> events;  // "show" / "bell: <row 0 text>"
   std::string error_stream_;
   std::vector<std::string> titles;  // every title set, in order
+  std::vector<bool> titles_joined;  // each one set while joined to the next showing
+  bool joining_titles = false;
 
  private:
   int rows_;

@@ -206,6 +206,29 @@ TEST(ScreenResize, TheTopRowsStayWhenTheCursorIsAmongThem) {
   EXPECT_EQ(screen.cursor_row(), 0);
 }
 
+// The rows a scroll frees reuse the storage of the rows it lost: after a
+// resize they are blank across the new width, not only the old one.
+TEST(ScreenResize, RowsAScrollFreesAreBlankAcrossTheNewWidth) {
+  Screen screen(2, 3);
+  screen.resize(2, 8);
+  screen.write("abcdefgh");  // fills row 0 and wraps to row 1
+  screen.write("\r\nxy");    // scrolls row 0's storage in at the bottom
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"", "xy"}));
+  screen.write("\r\n");
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"xy", ""}));
+}
+
+// A scroll blanks what was written to a row by any way in: a write, a cell
+// put beyond it, a backspace's blank.
+TEST(ScreenScroll, ARowComesBackBlankWhateverWasWrittenToIt) {
+  Screen screen(2, 8);
+  screen.write("ab");
+  screen.put(0, 6, Cell{u'z', kStandardAttr});
+  screen.write("\bq\r\n\r\n");  // row 0 scrolls out, its storage comes back as row 1
+  EXPECT_EQ(rows_of(screen), (std::vector<std::string>{"", ""}));
+  for (int c = 0; c < screen.cols(); ++c) EXPECT_EQ(screen.cell(1, c), Cell{}) << c;
+}
+
 TEST(ScreenDamage, ALineOutputOnAFullScreenIsOneScrollAndItsOwnCells) {
   Screen screen(5, 20);
   screen.write("1\r\n2\r\n3\r\n4\r\n5");
