@@ -45,10 +45,9 @@ std::optional<std::uint32_t> TitleKeeper::due_in_ms(std::uint32_t now_ms) const 
   return passed >= kPeriodMs ? 0 : kPeriodMs - passed;
 }
 
-std::uint32_t TitleKeeper::overdue_ms(std::uint32_t now_ms) const {
+std::optional<std::uint32_t> TitleKeeper::overdue_ms(std::uint32_t now_ms) const {
   if (!last_ms_) return UINT32_MAX;
-  const std::optional<std::uint32_t> due = due_in_ms(now_ms);
-  if (due != 0u) return 0;
+  if (due_in_ms(now_ms) != 0u) return std::nullopt;
   return now_ms - *last_ms_ - kPeriodMs;  // wraps like the clock
 }
 

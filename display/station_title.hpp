@@ -28,9 +28,9 @@ class TitleKeeper {
   // Milliseconds until refresh() would show the title again (0: now);
   // nullopt while the state is as it was at the last showing.
   std::optional<std::uint32_t> due_in_ms(std::uint32_t now_ms) const;
-  // How long refresh() has been due (0 when it is not); the largest value
-  // before the first title, which never waits.
-  std::uint32_t overdue_ms(std::uint32_t now_ms) const;
+  // How long refresh() has been due; nullopt while it is not, the largest
+  // value before the first title, which never waits.
+  std::optional<std::uint32_t> overdue_ms(std::uint32_t now_ms) const;
 
  private:
   static constexpr std::uint32_t kPeriodMs = 1000;

@@ -43,8 +43,8 @@ void Housekeeping::run_due(bool title_can_wait) {
   if (station_.notices_waiting()) {
     for (const std::string& line : station_.take_notices()) display_.notice(line);
   }
-  if (title_.due_in_ms(now) == 0u && !(title_can_wait && title_.overdue_ms(now) < kSlackMs))
-    title_.refresh(now);
+  const std::optional<std::uint32_t> title_overdue = title_.overdue_ms(now);
+  if (title_overdue && !(title_can_wait && *title_overdue < kSlackMs)) title_.refresh(now);
 }
 
 }  // namespace logger
